@@ -105,25 +105,26 @@ struct AlphaWalk {
 // is a difference to the one before (a flag bit, then the full value in `bits` bits, or a short code
 // of 4 or 7 bits), and after each difference one bit says whether another difference follows (1) or
 // a run of the same value (0, then 4 bits, or 4 zero bits and 11 bits). The data does not say where
-// it ends: the count does.
+// it ends: the count does. A difference that gives the last value is still followed by its code,
+// the single bit 1 ("no run"); decoders read that code, and FFmpeg 5.1 leaves it out.
 AlphaWalk walkAlpha(std::span<const std::uint8_t> data, int count, int bits) {
+    constexpr const char* kCut = "Alphadaten brechen vor dem letzten Wert ab";
     const int shortBits = bits == 16 ? 7 : 4;
     BitReader r(data);
     AlphaWalk walk;
     int values = 0;
     for (;;) {
-        if (r.left() < 1) return {AlphaEnd::fault, 0, "Alphadaten brechen vor dem letzten Wert ab"};
+        if (r.left() < 1) return {AlphaEnd::fault, 0, kCut};
         const int codeBits = r.read(1) ? bits : shortBits;
-        if (r.left() < std::size_t(codeBits))
-            return {AlphaEnd::fault, 0, "Alphadaten brechen vor dem letzten Wert ab"};
+        if (r.left() < std::size_t(codeBits)) return {AlphaEnd::fault, 0, kCut};
         r.read(codeBits);
         if (++values == count) break;
-        if (r.left() < 1) return {AlphaEnd::fault, 0, "Alphadaten brechen vor dem letzten Wert ab"};
+        if (r.left() < 1) return {AlphaEnd::fault, 0, kCut};
         if (r.read(1)) continue;
-        if (r.left() < 4) return {AlphaEnd::fault, 0, "Alphadaten brechen vor dem letzten Wert ab"};
+        if (r.left() < 4) return {AlphaEnd::fault, 0, kCut};
         std::uint32_t run = r.read(4);
         if (run == 0) {
-            if (r.left() < 11) return {AlphaEnd::fault, 0, "Alphadaten brechen vor dem letzten Wert ab"};
+            if (r.left() < 11) return {AlphaEnd::fault, 0, kCut};
             run = r.read(11);
         }
         if (run > std::uint32_t(count - values))

@@ -54,7 +54,8 @@ FrameReport check(std::span<const std::uint8_t> frame);
 // entry, the picture size and the frame size grow by that byte). Everything else is copied
 // unchanged, so the frame decodes to the same pixels. A frame that already conforms comes back
 // byte for byte. Throws FrameError for a frame that `check` cannot read, whose sizes disagree, that
-// is interlaced, or whose slice cannot grow by one byte. Pure function; safe from any thread.
+// is interlaced, or whose slice cannot grow by one byte. Pure function; safe from any thread. The
+// video writer runs it on every ProRes packet as the encoder hands it over, before the muxer.
 std::vector<std::uint8_t> conformAlpha(std::span<const std::uint8_t> frame);
 
 } // namespace kelvaron::ProResBitstream
