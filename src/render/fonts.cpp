@@ -2,6 +2,8 @@
 // the catalogue with its localized order, the choice of a face for a weight and font resolution.
 #include "render/fonts.h"
 
+#include "render/resource_paths.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -199,12 +201,8 @@ bool isFontFileExtension(std::string_view extension) {
 }
 
 std::optional<std::filesystem::path> bundledFontsDirectory() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    auto resources = exe.parent_path() / "resources";
-    if (!std::filesystem::is_directory(resources, ec)) return std::nullopt;
-    return resources / "Fonts";
+    if (auto resources = resourceDirectory()) return *resources / "Fonts";
+    return std::nullopt;
 }
 
 std::filesystem::path userFontsDirectory() {
