@@ -41,10 +41,11 @@ struct FontFamily {
     bool operator==(const FontFamily&) const = default;
 };
 
-// Threads: `lock()` is one non-recursive mutex guarding the catalogue, its index and the cache of
-// resolved fonts. family(), resolvedFont() and invalidateCatalog() take it themselves and must not
-// be called with it held; loadCatalog() must be called with it held. Every other function takes no
-// lock of Fonts (the font library below keeps its own) and may be called with or without it.
+// Threads: every function may be called from any thread. `lock()` is one non-recursive mutex
+// guarding the catalogue, its index and the cache of resolved fonts. family(), resolvedFont(),
+// invalidateCatalog() and importFont() (which invalidates) take it themselves and must not be called
+// with it held; loadCatalog() must be called with it held. The other functions take no lock of Fonts
+// (the font library below keeps its own, always taken after this one) and may be called either way.
 namespace Fonts {
 
 // The error of importFont when a file holds no readable font: "„name“ enthält keine lesbare Schrift."
