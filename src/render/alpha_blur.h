@@ -1,5 +1,7 @@
 // AlphaBlur: the blur behind the canvas's drop shadows. It blurs an 8-bit coverage plane with three
-// box passes each way, which approximates a Gaussian closely and costs the same for any radius.
+// box passes each way, which approximates a Gaussian closely and costs the same for any radius, and
+// it turns the coverage of a premultiplied ARGB picture into a shadow mask, blurring wide shadows
+// at a reduced resolution so that their cost does not grow with the picture's scale.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +9,17 @@
 
 namespace kelvaron {
 
-// The three box windows that approximate a Gaussian of a given standard deviation. Box i averages
-// the window [x − left[i], x − left[i] + size[i] − 1]; an even size is used as a pair of windows
-// leaning left and right and followed by one of size + 1, so the blur stays centred.
+// The three box windows that approximate a Gaussian of a given standard deviation: their variances
+// add up to sigma² as closely as whole widths allow. Box i averages the window
+// [x − left[i], x − left[i] + size[i] − 1]; even widths come in pairs leaning left and right, so
+// the blur stays centred.
 struct BoxBlur {
     int size[3] = {1, 1, 1};
     int left[3] = {0, 0, 0};
     bool operator==(const BoxBlur&) const = default;
 
     // The largest standard deviation one set of boxes serves; wider blurs repeat a narrower set
-    // (variances add), which keeps every box below 256 pixels and its sums exact in 32 bits.
+    // (variances add), which keeps every box below 256 pixels and its sums within 16 bits.
     static constexpr double kMaxSigma = 120;
 
     // sigma in pixels, at most kMaxSigma; 0, negative or non-finite values give no blur.
@@ -26,33 +29,54 @@ struct BoxBlur {
     int extent() const;
 };
 
-// A reusable workspace: one plane to fill, the plane the result lands in and the running sums.
-// Nothing is allocated per pixel, and once the workspace has grown to the largest plane of a frame
-// nothing is allocated again. One thread at a time.
+// An 8-bit coverage mask placed on the device: pixel (i, j) of `data` covers device pixel
+// (x + i, y + j).
+struct ShadowMask {
+    const std::uint8_t* data = nullptr;
+    int x = 0, y = 0, width = 0, height = 0, stride = 0;
+};
+
+// A reusable workspace. Nothing is allocated per pixel, and once the workspace has grown to the
+// largest shadow of a frame nothing is allocated again. One thread at a time.
 class AlphaBlur {
 public:
-    // A zeroed plane of width × height bytes, rows `stride()` apart (a multiple of 4, as Cairo's A8
-    // surfaces want). Valid until the next prepare.
-    std::uint8_t* prepare(int width, int height);
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int stride() const { return stride_; }
-
     // How far a Gaussian blur of standard deviation sigma (pixels) spreads coverage on each side.
     static int extent(double sigma);
+
+    // A zeroed plane of width × height bytes, rows `stride()` apart (a multiple of 4, as Cairo's A8
+    // surfaces want). Valid until the next prepare or shadow.
+    std::uint8_t* prepare(int width, int height);
+    int stride() const { return stride_; }
 
     // Blurs the prepared plane with a Gaussian of standard deviation sigma (pixels). Everything
     // outside the plane counts as zero coverage, so the caller leaves a margin of `extent(sigma)`
     // zero pixels round its content. Returns the blurred plane (same size and stride), which lives
-    // in the workspace until the next prepare.
+    // in the workspace until the next prepare or shadow.
     std::uint8_t* blur(double sigma);
+
+    // The shadow of a picture: the alpha of the width × height premultiplied ARGB32 pixels at
+    // `argb` (rows `argbStride` bytes apart), whose first pixel lies at device (x, y), moved by
+    // (dx, dy) device pixels (y down; fractions are interpolated) and blurred with a Gaussian of
+    // standard deviation sigma. From 8 pixels of sigma on, the blur runs on a plane reduced by
+    // a power of two (at most 8) and is scaled back up bilinearly, which a blur that wide hides.
+    // The mask lives in the workspace until the next call.
+    ShadowMask shadow(const std::uint8_t* argb, int argbStride, int x, int y, int width, int height, double dx,
+                      double dy, double sigma);
+
+    // The reduction `shadow` uses for a blur of standard deviation sigma.
+    static int reductionFor(double sigma);
 
 private:
     std::vector<std::uint8_t> planeA_;
     std::vector<std::uint8_t> planeB_;
+    std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> rowA_;
     std::vector<std::uint8_t> rowB_;
-    std::vector<std::uint32_t> sums_;
+    std::vector<std::uint16_t> sums_;
+    std::vector<std::uint16_t> upRows_;
+    std::vector<std::uint32_t> blockSums_;
+    std::vector<int> columnIndex_;
+    std::vector<std::uint16_t> columnWeight_;
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;

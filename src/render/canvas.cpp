@@ -443,14 +443,7 @@ void Canvas::endTopLayer() {
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
         IntRect covered = region;
-        if (shadowActive(s)) {
-            castShadow(surface, region, s);
-            int e = AlphaBlur::extent(s.shadow->blur / 2);
-            IntRect shadowRect{region.x0 - e - 1, region.y0 - e - 1, region.x1 + e + 1, region.y1 + e + 1};
-            int dx = toInt(std::floor(s.shadow->offset.width)), dy = toInt(std::floor(-s.shadow->offset.height));
-            shadowRect = {shadowRect.x0 + dx, shadowRect.y0 + dy, shadowRect.x1 + dx + 1, shadowRect.y1 + dy + 1};
-            covered = covered.united(shadowRect.intersected(surfaceRect()));
-        }
+        if (shadowActive(s)) covered = covered.united(castShadow(surface, region, s));
         cairo_matrix_t identity;
         cairo_matrix_init_identity(&identity);
         cairo_pattern_set_matrix(group, &identity);
@@ -469,68 +462,40 @@ void Canvas::endTopLayer() {
     cairo_pattern_destroy(group);
 }
 
-// The shadow of a layer: its coverage over `region`, moved by the offset (whole pixels by place,
-// the fraction by interpolation), blurred, and painted in the shadow colour under the layer.
-void Canvas::castShadow(cairo_surface_t* group, const IntRect& region, const State& s) {
+// The shadow of a layer: its coverage over `region`, moved by the offset, blurred, and painted in
+// the shadow colour (under the layer, which the caller composites next). Returns the device pixels
+// it may have touched.
+Canvas::IntRect Canvas::castShadow(cairo_surface_t* group, const IntRect& region, const State& s) {
     const Shadow& sh = *s.shadow;
-    double sigma = sh.blur / 2;
-    int e = AlphaBlur::extent(sigma);
-    double dx = sh.offset.width, dy = -sh.offset.height; // the offset's height points up
+    const double sigma = sh.blur / 2;
+    const double dx = sh.offset.width, dy = -sh.offset.height; // the offset's height points up
+    // A shadow that lands entirely off the bitmap costs nothing (the reach is generous).
+    int reach = AlphaBlur::extent(sigma) + 2 * AlphaBlur::reductionFor(sigma) + 2;
     int ix = toInt(std::floor(dx)), iy = toInt(std::floor(dy));
-    int fx = static_cast<int>(std::lround((dx - ix) * 256)), fy = static_cast<int>(std::lround((dy - iy) * 256));
-    if (fx == 256) fx = 0, ++ix;
-    if (fy == 256) fy = 0, ++iy;
-    bool fractional = fx != 0 || fy != 0;
-
-    int rw = region.x1 - region.x0, rh = region.y1 - region.y0;
-    int pw = rw + 2 * e + (fractional ? 1 : 0), ph = rh + 2 * e + (fractional ? 1 : 0);
-    // Where the plane lands on the device; a shadow entirely off the bitmap costs nothing.
-    int px0 = region.x0 - e + ix, py0 = region.y0 - e + iy;
-    if (IntRect{px0, py0, px0 + pw, py0 + ph}.intersected(surfaceRect()).empty()) return;
+    IntRect bound{region.x0 - reach + ix, region.y0 - reach + iy, region.x1 + reach + ix + 1,
+                  region.y1 + reach + iy + 1};
+    if (bound.intersected(surfaceRect()).empty()) return {};
 
     cairo_surface_flush(group);
+    const std::uint8_t* data = cairo_image_surface_get_data(group);
+    if (!data) return {};
+    const int stride = cairo_image_surface_get_stride(group);
     double offX = 0, offY = 0;
     cairo_surface_get_device_offset(group, &offX, &offY);
-    const std::uint8_t* data = cairo_image_surface_get_data(group);
-    int gstride = cairo_image_surface_get_stride(group);
-    if (!data) return;
-    // Byte of the alpha of device pixel (x, y) in the group; B, G, R, A in memory.
-    auto alphaRow = [&](int y) {
-        return data + static_cast<size_t>(y + toInt(offY)) * gstride +
-               static_cast<size_t>(region.x0 + toInt(offX)) * 4 + 3;
-    };
+    const std::uint8_t* first = data + static_cast<size_t>(region.y0 + toInt(offY)) * stride +
+                                static_cast<size_t>(region.x0 + toInt(offX)) * 4;
+    ShadowMask m = blur_.shadow(first, stride, region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0,
+                                dx, dy, sigma);
+    if (!m.data) return {};
 
-    std::uint8_t* plane = blur_.prepare(pw, ph);
-    int stride = blur_.stride();
-    if (!fractional) {
-        for (int y = 0; y < rh; ++y) {
-            const std::uint8_t* src = alphaRow(region.y0 + y);
-            std::uint8_t* dst = plane + static_cast<size_t>(y + e) * stride + e;
-            for (int x = 0; x < rw; ++x) dst[x] = src[4 * x];
-        }
-    } else {
-        // Plane pixel (e + i, e + j) takes the coverage at device (x0 + i − fx, y0 + j − fy): the
-        // weighted four pixels (x0 + i − 1 … x0 + i) × (y0 + j − 1 … y0 + j).
-        const int w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
-        for (int j = 0; j <= rh; ++j) {
-            const std::uint8_t* cur = j < rh ? alphaRow(region.y0 + j) : nullptr;
-            const std::uint8_t* prev = j > 0 ? alphaRow(region.y0 + j - 1) : nullptr;
-            std::uint8_t* dst = plane + static_cast<size_t>(j + e) * stride + e;
-            for (int i = 0; i <= rw; ++i) {
-                int c0 = cur && i < rw ? cur[4 * i] : 0, c1 = cur && i > 0 ? cur[4 * (i - 1)] : 0;
-                int p0 = prev && i < rw ? prev[4 * i] : 0, p1 = prev && i > 0 ? prev[4 * (i - 1)] : 0;
-                dst[i] = static_cast<std::uint8_t>((w00 * c0 + w10 * c1 + w01 * p0 + w11 * p1 + 32768) >> 16);
-            }
-        }
-    }
-    std::uint8_t* blurred = blur_.blur(sigma);
-
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(blurred, CAIRO_FORMAT_A8, pw, ph, stride);
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(m.data), CAIRO_FORMAT_A8,
+                                                                m.width, m.height, m.stride);
     cairo_set_operator(cr_, cairoOperator(s.blend));
     cairo_set_source_rgba(cr_, sh.color.r, sh.color.g, sh.color.b, sh.color.a * s.alpha);
-    cairo_mask_surface(cr_, mask, px0, py0);
+    cairo_mask_surface(cr_, mask, m.x, m.y);
     cairo_surface_finish(mask);
     cairo_surface_destroy(mask);
+    return IntRect{m.x, m.y, m.x + m.width, m.y + m.height}.intersected(surfaceRect());
 }
 
 } // namespace kelvaron

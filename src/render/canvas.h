@@ -210,7 +210,7 @@ private:
     void drawShape(const Path& path, const Affine& transform, bool fill, bool stroke);
     void paintCurrentPath(bool fill, bool stroke, const State& s, double alpha, cairo_operator_t op);
     void markDirty(const IntRect& r);
-    void castShadow(cairo_surface_t* group, const IntRect& region, const State& s);
+    IntRect castShadow(cairo_surface_t* group, const IntRect& region, const State& s);
     IntRect surfaceRect() const { return {0, 0, width_, height_}; }
 
     cairo_surface_t* surface_ = nullptr;

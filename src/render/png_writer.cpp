@@ -102,8 +102,9 @@ void PngWriter::write(const Bitmap& bitmap, const std::filesystem::path& path, s
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok) {
+        // Only a plain file can be a broken picture; a device or anything else stays as it is.
         std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
         throw PngError(failed);
     }
 }

@@ -25,7 +25,7 @@ namespace PngWriter {
 std::vector<std::uint8_t> encode(const Bitmap& bitmap, std::optional<double> dotsPerInch = std::nullopt);
 
 // Writes the PNG to `path`, replacing a file that is there. Throws PngError when the file cannot be
-// written; a partly written file is removed then, so no broken picture is left behind.
+// written; a partly written plain file is removed then, so no broken picture is left behind.
 void write(const Bitmap& bitmap, const std::filesystem::path& path,
            std::optional<double> dotsPerInch = std::nullopt);
 
