@@ -1,10 +1,9 @@
 // Cost of the canvas's drop shadow: a chart-sized disc drawn in a shadowed transparency layer,
 // against the same layer without a shadow, at the design scales of 1920 × 1080 and 3840 × 2160.
-#include <benchmark/benchmark.h>
-
-#include <cstring>
-
 #include "render/canvas.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
 
 using namespace kelvaron;
 
@@ -52,7 +51,8 @@ void BM_AlphaBlur(benchmark::State& state) {
     int n = static_cast<int>((700 + 2 * 62) * m) + 2 * e;
     for (auto _ : state) {
         std::uint8_t* plane = blur.prepare(n, n);
-        for (int y = e; y < n - e; ++y) std::memset(plane + static_cast<size_t>(y) * blur.stride() + e, 255, n - 2 * e);
+        for (int y = e; y < n - e; ++y)
+            std::memset(plane + static_cast<size_t>(y) * blur.stride() + e, 255, n - 2 * e);
         benchmark::DoNotOptimize(blur.blur(sigma));
     }
     state.SetLabel(std::to_string(n) + "x" + std::to_string(n) + " plane");

@@ -18,7 +18,9 @@ namespace {
 // reciprocal never lets a full window of 255 exceed 255, and for windows below 256 pixels it is off
 // by less than one level. Every loop below uses exactly this formula, so vector and scalar code
 // give the same bytes.
-inline std::uint16_t reciprocal(int size) { return static_cast<std::uint16_t>((1u << 16) / static_cast<unsigned>(size)); }
+inline std::uint16_t reciprocal(int size) {
+    return static_cast<std::uint16_t>((1u << 16) / static_cast<unsigned>(size));
+}
 
 inline std::uint8_t average(unsigned sum, unsigned half, unsigned inv) {
     return static_cast<std::uint8_t>(((sum + half) * inv) >> 16);
@@ -62,8 +64,8 @@ void columnStep(std::uint16_t* sums, const std::uint8_t* enter, const std::uint8
 
 // One box pass down the columns, from plane `in` into plane `out`, all columns at once, so the
 // loops run along rows (cache friendly, and vectorised).
-void boxColumns(const std::uint8_t* in, std::uint8_t* out, int width, int height, int stride, int size, int left,
-                std::uint16_t* sums) {
+void boxColumns(const std::uint8_t* in, std::uint8_t* out, int width, int height, int stride, int size,
+                int left, std::uint16_t* sums) {
     if (size <= 1) { // a box of one pixel changes nothing
         for (int y = 0; y < height; ++y)
             std::memcpy(out + static_cast<size_t>(y) * stride, in + static_cast<size_t>(y) * stride, width);
@@ -78,11 +80,13 @@ void boxColumns(const std::uint8_t* in, std::uint8_t* out, int width, int height
             for (int x = 0; x < width; ++x) sums[x] = static_cast<std::uint16_t>(sums[x] + r[x]);
     }
     for (int y = 0; y < height; ++y)
-        columnStep(sums, row(y - left + size - 1), row(y - left), out + static_cast<size_t>(y) * stride, width, size);
+        columnStep(sums, row(y - left + size - 1), row(y - left), out + static_cast<size_t>(y) * stride,
+                   width, size);
 }
 
 // Transposes a width × height plane (rows `inStride` apart) into a height × width one.
-void transpose(const std::uint8_t* in, int inStride, std::uint8_t* out, int outStride, int width, int height) {
+void transpose(const std::uint8_t* in, int inStride, std::uint8_t* out, int outStride, int width,
+               int height) {
     constexpr int kTile = 16;
     for (int y0 = 0; y0 < height; y0 += kTile) {
         for (int x0 = 0; x0 < width; x0 += kTile) {
@@ -91,7 +95,8 @@ void transpose(const std::uint8_t* in, int inStride, std::uint8_t* out, int outS
                 // A 16 × 16 tile in registers: four rounds of interleaving.
                 __m128i r[16];
                 for (int i = 0; i < 16; ++i)
-                    r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + static_cast<size_t>(y0 + i) * inStride + x0));
+                    r[i] = _mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(in + static_cast<size_t>(y0 + i) * inStride + x0));
                 __m128i t[16];
                 for (int i = 0; i < 8; ++i) {
                     t[2 * i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
@@ -116,7 +121,9 @@ void transpose(const std::uint8_t* in, int inStride, std::uint8_t* out, int outS
                 // After the rounds, r[k] holds the tile column whose index is k with its four bits reversed.
                 static constexpr int kColumn[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
                 for (int k = 0; k < 16; ++k)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(x0 + kColumn[k]) * outStride + y0), r[k]);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(
+                                         out + static_cast<size_t>(x0 + kColumn[k]) * outStride + y0),
+                                     r[k]);
                 continue;
             }
 #endif
@@ -234,8 +241,9 @@ std::uint8_t* AlphaBlur::blur(double sigma) {
     return a;
 }
 
-ShadowMask AlphaBlur::shadow(const std::uint8_t* argb, int argbStride, int x, int y, int width, int height,
-                             double dx, double dy, double sigma) {
+ShadowMask AlphaBlur::prepareShadow(const std::uint8_t* argb, int argbStride, int x, int y, int width,
+                                    int height, double dx, double dy, double sigma) {
+    prepared_ = Prepared{};
     if (width <= 0 || height <= 0 || !argb) return {};
     if (!(sigma > 0)) sigma = 0;
     const int f = reductionFor(sigma);
@@ -264,7 +272,8 @@ ShadowMask AlphaBlur::shadow(const std::uint8_t* argb, int argbStride, int x, in
                 int i = 0;
 #if defined(__SSE2__)
                 for (; i + 4 <= width; i += 4) {
-                    __m128i p = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i)), 24);
+                    __m128i p =
+                        _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i)), 24);
                     __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + i), _mm_add_epi32(sum, p));
                 }
@@ -279,80 +288,116 @@ ShadowMask AlphaBlur::shadow(const std::uint8_t* argb, int argbStride, int x, in
             }
         }
     }
-    const std::uint8_t* blurred = blur(s);
 
+    Prepared& p = prepared_;
+    p.plane = blur(s);
+    p.reduction = f;
+    p.lw = lw, p.lh = lh;
+    p.dx = dx, p.dy = dy;
     // The plane's reduced pixel i covers device x + (i − margin) · f … + f, before the offset.
-    const double ox = x - static_cast<double>(margin) * f, oy = y - static_cast<double>(margin) * f;
-    if (f == 1 && dx == std::floor(dx) && dy == std::floor(dy))
-        return {blurred, static_cast<int>(ox + dx), static_cast<int>(oy + dy), lw, lh, stride_};
+    p.ox = x - static_cast<double>(margin) * f, p.oy = y - static_cast<double>(margin) * f;
+    if (f == 1 && dx == std::floor(dx) && dy == std::floor(dy)) {
+        p.direct = true;
+        p.mask = {nullptr, static_cast<int>(p.ox + dx), static_cast<int>(p.oy + dy), lw, lh, stride_};
+        return p.mask;
+    }
 
-    // Resample at full resolution: device pixel X samples the plane at ((X + ½ − dx − ox) / f − ½),
-    // bilinearly, the plane taken as zero outside.
-    const int mx = static_cast<int>(std::floor(ox + dx)), my = static_cast<int>(std::floor(oy + dy));
-    const int mw = lw * f + 1, mh = lh * f + 1, mstride = (mw + 15) & ~15;
-    std::uint8_t* mask = grow(mask_, static_cast<size_t>(mstride) * mh);
-    int* colIndex = grow(columnIndex_, static_cast<size_t>(mw));
-    std::uint16_t* colWeight = grow(columnWeight_, static_cast<size_t>(mw));
-    // Columns: index into a copy of the plane's row with two zeros in front and behind.
-    for (int c = 0; c < mw; ++c) {
-        double t = (mx + c + 0.5 - dx - ox) / f - 0.5;
+    // Otherwise the mask is resampled at full resolution: device pixel X samples the plane at
+    // ((X + ½ − dx − ox) / f − ½), bilinearly, the plane taken as zero outside.
+    const int mx = static_cast<int>(std::floor(p.ox + dx)), my = static_cast<int>(std::floor(p.oy + dy));
+    const int mw = lw * f + 1, mh = lh * f + 1;
+    p.mask = {nullptr, mx, my, mw, mh, (mw + 15) & ~15};
+    // Column c samples at t = (c + u) / f − ½ with u fixed, so one period of f columns gives every
+    // weight, and the next period samples one plane pixel further on. Indices refer to a copy of
+    // a plane row with two zeros in front (and behind).
+    int* colIndex = grow(columnIndex_, static_cast<size_t>(f));
+    std::uint16_t* colWeight = grow(columnWeight_, static_cast<size_t>(f));
+    for (int c = 0; c < f; ++c) {
+        double t = (mx + c + 0.5 - dx - p.ox) / f - 0.5;
         double fl = std::floor(t);
         int i0 = static_cast<int>(fl);
         int w = static_cast<int>(std::lround((t - fl) * 256));
         if (w == 256) w = 0, ++i0;
-        i0 = std::clamp(i0, -2, lw);
         colIndex[c] = i0 + 2;
         colWeight[c] = static_cast<std::uint16_t>(w);
     }
-    std::uint8_t* padded = grow(rowA_, static_cast<size_t>(lw) + 5);
-    std::uint16_t* up = grow(upRows_, 2 * static_cast<size_t>(mstride));
-    std::uint16_t* upRow[2] = {up, up + mstride};
-    int upOf[2] = {-1000000, -1000000}; // the plane row each buffer holds
-    // A plane row scaled up along x, as 8.7 fixed point (so two fit a signed 16-bit multiply-add).
-    auto scaleRow = [&](int j, std::uint16_t* out) {
-        if (j < 0 || j >= lh) {
-            std::memset(out, 0, sizeof(std::uint16_t) * mw);
-            return;
-        }
-        std::memset(padded, 0, static_cast<size_t>(lw) + 5);
-        std::memcpy(padded + 2, blurred + static_cast<size_t>(j) * stride_, lw);
-        for (int c = 0; c < mw; ++c) {
-            unsigned a = padded[colIndex[c]], b = padded[colIndex[c] + 1], w = colWeight[c];
-            out[c] = static_cast<std::uint16_t>((a * (256 - w) + b * w) >> 1);
-        }
-    };
-    auto rowFor = [&](int j) -> const std::uint16_t* {
-        for (int k = 0; k < 2; ++k)
-            if (upOf[k] == j) return upRow[k];
-        int k = upOf[0] < upOf[1] ? 0 : 1; // the older row goes
-        scaleRow(j, upRow[k]);
-        upOf[k] = j;
-        return upRow[k];
-    };
-    for (int r = 0; r < mh; ++r) {
-        double t = (my + r + 0.5 - dy - oy) / f - 0.5;
-        double fl = std::floor(t);
-        int j0 = static_cast<int>(fl);
-        int w = static_cast<int>(std::lround((t - fl) * 256));
-        if (w == 256) w = 0, ++j0;
-        const std::uint16_t* r0 = rowFor(j0);
-        const std::uint16_t* r1 = rowFor(j0 + 1);
-        std::uint8_t* dst = mask + static_cast<size_t>(r) * mstride;
-        int c = 0;
-#if defined(__SSE2__)
-        const __m128i weights = _mm_set1_epi32((w << 16) | (256 - w)); // pairs (256 − w, w)
-        for (; c + 8 <= mw; c += 8) {
-            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c));
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c));
-            __m128i lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 15);
-            __m128i hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 15);
-            __m128i v = _mm_packs_epi32(lo, hi);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + c), _mm_packus_epi16(v, v));
-        }
-#endif
-        for (; c < mw; ++c) dst[c] = static_cast<std::uint8_t>((r0[c] * (256u - w) + r1[c] * unsigned(w)) >> 15);
+    grow(rowA_, static_cast<size_t>(lw) + 2 * f + 8);
+    grow(upRows_, 2 * static_cast<size_t>(p.mask.stride));
+    grow(maskRow_, static_cast<size_t>(p.mask.stride));
+    return p.mask;
+}
+
+// A plane row scaled up along x, as 8.7 fixed point (so two fit a signed 16-bit multiply-add).
+// The two most recent rows are kept, as consecutive mask rows mostly share them.
+const std::uint16_t* AlphaBlur::scaledRow(int j) {
+    Prepared& p = prepared_;
+    for (int k = 0; k < 2; ++k)
+        if (p.upOf[k] == j) return upRows_.data() + static_cast<size_t>(k) * p.mask.stride;
+    int k = p.upOf[0] < p.upOf[1] ? 0 : 1; // the older row goes
+    p.upOf[k] = j;
+    std::uint16_t* out = upRows_.data() + static_cast<size_t>(k) * p.mask.stride;
+    const int mw = p.mask.width;
+    if (j < 0 || j >= p.lh) {
+        std::memset(out, 0, sizeof(std::uint16_t) * mw);
+        return out;
     }
-    return {mask, mx, my, mw, mh, mstride};
+    // The index of column c + q·f is colIndex[c] + q; it stays within the two zeros on either side.
+    std::uint8_t* padded = rowA_.data();
+    const int f = p.reduction;
+    std::memset(padded, 0, static_cast<size_t>(p.lw) + 2 * f + 8);
+    std::memcpy(padded + 2, p.plane + static_cast<size_t>(j) * stride_, p.lw);
+    const int* colIndex = columnIndex_.data();
+    const std::uint16_t* colWeight = columnWeight_.data();
+    for (int c0 = 0; c0 < f; ++c0) {
+        const unsigned w = colWeight[c0];
+        const std::uint8_t* src = padded + std::max(colIndex[c0], 0);
+        for (int c = c0, q = 0; c < mw; c += f, ++q)
+            out[c] = static_cast<std::uint16_t>((src[q] * (256 - w) + src[q + 1] * w) >> 1);
+    }
+    return out;
+}
+
+const std::uint8_t* AlphaBlur::shadowRow(int r) {
+    Prepared& p = prepared_;
+    if (p.direct) return p.plane + static_cast<size_t>(r) * stride_;
+    const int f = p.reduction, mw = p.mask.width;
+    double t = (p.mask.y + r + 0.5 - p.dy - p.oy) / f - 0.5;
+    double fl = std::floor(t);
+    int j0 = static_cast<int>(fl);
+    int w = static_cast<int>(std::lround((t - fl) * 256));
+    if (w == 256) w = 0, ++j0;
+    const std::uint16_t* r0 = scaledRow(j0);
+    const std::uint16_t* r1 = scaledRow(j0 + 1);
+    std::uint8_t* dst = maskRow_.data();
+    int c = 0;
+#if defined(__SSE2__)
+    const __m128i weights = _mm_set1_epi32((w << 16) | (256 - w)); // pairs (256 − w, w)
+    for (; c + 8 <= mw; c += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c));
+        __m128i lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 15);
+        __m128i hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 15);
+        __m128i v = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + c), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; c < mw; ++c) dst[c] = static_cast<std::uint8_t>((r0[c] * (256u - w) + r1[c] * unsigned(w)) >> 15);
+    return dst;
+}
+
+ShadowMask AlphaBlur::shadow(const std::uint8_t* argb, int argbStride, int x, int y, int width, int height,
+                             double dx, double dy, double sigma) {
+    ShadowMask m = prepareShadow(argb, argbStride, x, y, width, height, dx, dy, sigma);
+    if (m.width == 0) return m;
+    if (prepared_.direct) {
+        m.data = prepared_.plane;
+        return m;
+    }
+    std::uint8_t* out = grow(mask_, static_cast<size_t>(m.stride) * m.height);
+    for (int r = 0; r < m.height; ++r)
+        std::memcpy(out + static_cast<size_t>(r) * m.stride, shadowRow(r), m.width);
+    m.data = out;
+    return m;
 }
 
 } // namespace kelvaron

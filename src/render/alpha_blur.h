@@ -59,9 +59,15 @@ public:
     // (dx, dy) device pixels (y down; fractions are interpolated) and blurred with a Gaussian of
     // standard deviation sigma. From 8 pixels of sigma on, the blur runs on a plane reduced by
     // a power of two (at most 8) and is scaled back up bilinearly, which a blur that wide hides.
-    // The mask lives in the workspace until the next call.
-    ShadowMask shadow(const std::uint8_t* argb, int argbStride, int x, int y, int width, int height, double dx,
-                      double dy, double sigma);
+    // Returns the mask's placement; its rows come from `shadowRow` (data stays null).
+    ShadowMask prepareShadow(const std::uint8_t* argb, int argbStride, int x, int y, int width, int height,
+                             double dx, double dy, double sigma);
+    // Row `row` (0 … height − 1) of the prepared mask, valid until the next call. Rows asked for
+    // in increasing order cost least.
+    const std::uint8_t* shadowRow(int row);
+    // prepareShadow with every row made: the whole mask, valid until the next call.
+    ShadowMask shadow(const std::uint8_t* argb, int argbStride, int x, int y, int width, int height,
+                      double dx, double dy, double sigma);
 
     // The reduction `shadow` uses for a blur of standard deviation sigma.
     static int reductionFor(double sigma);
@@ -75,8 +81,20 @@ private:
     std::vector<std::uint16_t> sums_;
     std::vector<std::uint16_t> upRows_;
     std::vector<std::uint32_t> blockSums_;
+    std::vector<std::uint8_t> maskRow_;
     std::vector<int> columnIndex_;
     std::vector<std::uint16_t> columnWeight_;
+    // The prepared shadow: its blurred plane, reduction and placement.
+    struct Prepared {
+        const std::uint8_t* plane = nullptr;
+        int reduction = 1;
+        bool direct = false; // the plane is the mask itself
+        double ox = 0, oy = 0, dx = 0, dy = 0;
+        int lw = 0, lh = 0;
+        ShadowMask mask;
+        int upOf[2] = {-1000000, -1000000}; // the plane row each scaled-up row holds
+    } prepared_;
+    const std::uint16_t* scaledRow(int planeRow);
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;

@@ -2,6 +2,8 @@
 // groups, and drop shadows blurred from a layer's own coverage.
 #include "render/canvas.h"
 
+#include "render/layer_composite.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -15,22 +17,33 @@ namespace {
 constexpr double kCoordLimit = 1 << 28; // far outside any bitmap, still exact as int
 constexpr double kDrawLimit = 1 << 22;  // device coordinates Cairo's fixed point holds comfortably
 
-double clamp01(double v) { return v >= 0 ? (v <= 1 ? v : 1) : 0; } // NaN → 0
+double clamp01(double v) {
+    return v >= 0 ? (v <= 1 ? v : 1) : 0;
+} // NaN → 0
 
-Color sanitized(Color c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)}; }
+Color sanitized(Color c) {
+    return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)};
+}
 
 cairo_operator_t cairoOperator(BlendMode m) {
     switch (m) {
-    case BlendMode::normal: return CAIRO_OPERATOR_OVER;
-    case BlendMode::destinationOut: return CAIRO_OPERATOR_DEST_OUT;
-    case BlendMode::copy: return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::normal:
+        return CAIRO_OPERATOR_OVER;
+    case BlendMode::destinationOut:
+        return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::copy:
+        return CAIRO_OPERATOR_SOURCE;
     }
     return CAIRO_OPERATOR_OVER;
 }
 
-bool isIdentity(const Affine& t) { return t == Affine{}; }
+bool isIdentity(const Affine& t) {
+    return t == Affine{};
+}
 
-bool finite(double v) { return std::isfinite(v); }
+bool finite(double v) {
+    return std::isfinite(v);
+}
 
 // The same test Cairo makes before it accepts a matrix, so Cairo never enters its error state.
 bool invertible(const Affine& t) {
@@ -47,7 +60,9 @@ double stretch(const Affine& t) {
     return std::sqrt(mid + dev);
 }
 
-int toInt(double v) { return static_cast<int>(std::clamp(v, -kCoordLimit, kCoordLimit)); }
+int toInt(double v) {
+    return static_cast<int>(std::clamp(v, -kCoordLimit, kCoordLimit));
+}
 
 Rect standardized(Rect r) {
     if (r.width < 0) r.x += r.width, r.width = -r.width;
@@ -55,7 +70,9 @@ Rect standardized(Rect r) {
     return r;
 }
 
-bool finiteRect(const Rect& r) { return finite(r.x) && finite(r.y) && finite(r.width) && finite(r.height); }
+bool finiteRect(const Rect& r) {
+    return finite(r.x) && finite(r.y) && finite(r.width) && finite(r.height);
+}
 
 } // namespace
 
@@ -103,7 +120,9 @@ Canvas::~Canvas() {
     cairo_surface_destroy(surface_);
 }
 
-void Canvas::flush() { cairo_surface_flush(surface_); }
+void Canvas::flush() {
+    cairo_surface_flush(surface_);
+}
 
 // ---- state stack --------------------------------------------------------------------------------
 
@@ -138,9 +157,13 @@ void Canvas::restoreTo(int d) {
     if (depth() == d && !top().opensLayer) popState();
 }
 
-bool Canvas::canDraw() const { return top().ctmValid && cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
+bool Canvas::canDraw() const {
+    return top().ctmValid && cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+}
 
-bool Canvas::shadowActive(const State& s) const { return s.shadow && s.shadow->color.a > 0; }
+bool Canvas::shadowActive(const State& s) const {
+    return s.shadow && s.shadow->color.a > 0;
+}
 
 // ---- transform ----------------------------------------------------------------------------------
 
@@ -154,20 +177,42 @@ void Canvas::setTransform(const Affine& t) {
     }
 }
 
-void Canvas::concat(const Affine& t) { setTransform(top().ctm.after(t)); }
-void Canvas::translate(double dx, double dy) { concat(Affine::translation(dx, dy)); }
-void Canvas::scale(double sx, double sy) { concat(Affine::scaling(sx, sy)); }
-void Canvas::rotate(double radians) { concat(Affine::rotation(radians)); }
+void Canvas::concat(const Affine& t) {
+    setTransform(top().ctm.after(t));
+}
+void Canvas::translate(double dx, double dy) {
+    concat(Affine::translation(dx, dy));
+}
+void Canvas::scale(double sx, double sy) {
+    concat(Affine::scaling(sx, sy));
+}
+void Canvas::rotate(double radians) {
+    concat(Affine::rotation(radians));
+}
 
 // ---- simple state -------------------------------------------------------------------------------
 
-void Canvas::setAlpha(double a) { top().alpha = clamp01(a); }
-void Canvas::setFillColor(Color c) { top().fill = sanitized(c); }
-void Canvas::setStrokeColor(Color c) { top().stroke = sanitized(c); }
-void Canvas::setLineWidth(double w) { top().lineWidth = w > 0 && finite(w) ? w : 0; }
-void Canvas::setLineCap(LineCap cap) { top().cap = cap; }
-void Canvas::setLineJoin(LineJoin join) { top().join = join; }
-void Canvas::setMiterLimit(double limit) { top().miterLimit = limit >= 1 && finite(limit) ? limit : 1; }
+void Canvas::setAlpha(double a) {
+    top().alpha = clamp01(a);
+}
+void Canvas::setFillColor(Color c) {
+    top().fill = sanitized(c);
+}
+void Canvas::setStrokeColor(Color c) {
+    top().stroke = sanitized(c);
+}
+void Canvas::setLineWidth(double w) {
+    top().lineWidth = w > 0 && finite(w) ? w : 0;
+}
+void Canvas::setLineCap(LineCap cap) {
+    top().cap = cap;
+}
+void Canvas::setLineJoin(LineJoin join) {
+    top().join = join;
+}
+void Canvas::setMiterLimit(double limit) {
+    top().miterLimit = limit >= 1 && finite(limit) ? limit : 1;
+}
 
 void Canvas::setShouldAntialias(bool on) {
     cairo_set_antialias(cr_, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
@@ -192,7 +237,8 @@ Canvas::IntRect Canvas::deviceBounds(const Rect& user) const {
     Point c[4] = {m.apply({r.minX(), r.minY()}), m.apply({r.maxX(), r.minY()}), m.apply({r.minX(), r.maxY()}),
                   m.apply({r.maxX(), r.maxY()})};
     double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const Point& p : c) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    for (const Point& p : c)
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     if (!finite(x0) || !finite(x1) || !finite(y0) || !finite(y1)) return surfaceRect();
     IntRect d{toInt(std::floor(x0)), toInt(std::floor(y0)), toInt(std::ceil(x1)), toInt(std::ceil(y1))};
     return d.intersected(surfaceRect());
@@ -209,7 +255,8 @@ std::optional<Canvas::IntRect> Canvas::pathDeviceBounds(const Path& path, const 
     }
     // Cairo keeps device coordinates in 24.8 fixed point; beyond that (or NaN) it would draw
     // garbage, and no meaningful drawing reaches that far.
-    if (!(x0 >= -kDrawLimit && x1 <= kDrawLimit && y0 >= -kDrawLimit && y1 <= kDrawLimit)) return std::nullopt;
+    if (!(x0 >= -kDrawLimit && x1 <= kDrawLimit && y0 >= -kDrawLimit && y1 <= kDrawLimit))
+        return std::nullopt;
     double reach = 1; // antialiasing
     if (stroked) {
         double factor = 1;
@@ -246,7 +293,9 @@ void Canvas::emitPath(const Path& path, const Affine& t) {
             cairo_curve_to(cr_, a.x, a.y, b.x, b.y, c.x, c.y);
             break;
         }
-        case Path::Verb::close: cairo_close_path(cr_); break;
+        case Path::Verb::close:
+            cairo_close_path(cr_);
+            break;
         }
     }
 }
@@ -304,8 +353,12 @@ void Canvas::drawShape(const Path& path, const Affine& transform, bool fill, boo
     paintCurrentPath(fill, stroke, top(), top().alpha, cairoOperator(top().blend));
 }
 
-void Canvas::fillPath(const Path& path, const Affine& transform) { drawShape(path, transform, true, false); }
-void Canvas::strokePath(const Path& path, const Affine& transform) { drawShape(path, transform, false, true); }
+void Canvas::fillPath(const Path& path, const Affine& transform) {
+    drawShape(path, transform, true, false);
+}
+void Canvas::strokePath(const Path& path, const Affine& transform) {
+    drawShape(path, transform, false, true);
+}
 
 void Canvas::drawPath(const Path& path, DrawMode mode, const Affine& transform) {
     drawShape(path, transform, mode != DrawMode::stroke, mode != DrawMode::fill);
@@ -363,7 +416,9 @@ void Canvas::clipToPath(const Path& path, const Affine& transform) {
 
 // ---- layers -------------------------------------------------------------------------------------
 
-int Canvas::beginTransparencyLayer() { return beginLayer(std::nullopt); }
+int Canvas::beginTransparencyLayer() {
+    return beginLayer(std::nullopt);
+}
 
 int Canvas::beginTransparencyLayer(std::optional<Rect> bounds) {
     if (!bounds || !finiteRect(*bounds)) return beginLayer(std::nullopt);
@@ -443,6 +498,14 @@ void Canvas::endTopLayer() {
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
         IntRect covered = region;
+        if (shadowActive(s) && op == CAIRO_OPERATOR_OVER) {
+            if (std::optional<IntRect> done = compositeWithShadow(surface, region, s)) {
+                cairo_restore(cr_);
+                markDirty(covered.united(*done));
+                cairo_pattern_destroy(group);
+                return;
+            }
+        }
         if (shadowActive(s)) covered = covered.united(castShadow(surface, region, s));
         cairo_matrix_t identity;
         cairo_matrix_init_identity(&identity);
@@ -460,6 +523,95 @@ void Canvas::endTopLayer() {
         markDirty(covered);
     }
     cairo_pattern_destroy(group);
+}
+
+// A shadowed layer composited with source-over onto an image target under a clip of whole-pixel
+// rectangles (the common case) goes in one pass over the target: shadow and layer together, the
+// mask made row by row. Anything else returns none and takes the general way through Cairo.
+// Expects the identity transform.
+std::optional<Canvas::IntRect> Canvas::compositeWithShadow(cairo_surface_t* group, const IntRect& region,
+                                                           const State& s) {
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_format(group) != CAIRO_FORMAT_ARGB32)
+        return std::nullopt;
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr_);
+    bool whole = clips->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; whole && i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clips->rectangles[i];
+        whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                r.height == std::floor(r.height);
+    }
+    if (!whole) {
+        cairo_rectangle_list_destroy(clips);
+        return std::nullopt;
+    }
+
+    const Shadow& sh = *s.shadow;
+    const double sigma = sh.blur / 2, dx = sh.offset.width, dy = -sh.offset.height; // height points up
+    cairo_surface_flush(group);
+    cairo_surface_flush(target);
+    const std::uint8_t* gdata = cairo_image_surface_get_data(group);
+    std::uint8_t* tdata = cairo_image_surface_get_data(target);
+    if (!gdata || !tdata) {
+        cairo_rectangle_list_destroy(clips);
+        return std::nullopt;
+    }
+    const int gstride = cairo_image_surface_get_stride(group),
+              tstride = cairo_image_surface_get_stride(target);
+    double gx = 0, gy = 0, tx = 0, ty = 0;
+    cairo_surface_get_device_offset(group, &gx, &gy);
+    cairo_surface_get_device_offset(target, &tx, &ty);
+    const int gox = toInt(gx), goy = toInt(gy), tox = toInt(tx), toy = toInt(ty);
+    auto groupPixel = [&](int x, int y) {
+        return gdata + static_cast<size_t>(y + goy) * gstride + static_cast<size_t>(x + gox) * 4;
+    };
+    auto targetPixel = [&](int x, int y) {
+        return tdata + static_cast<size_t>(y + toy) * tstride + static_cast<size_t>(x + tox) * 4;
+    };
+
+    ShadowMask m = blur_.prepareShadow(groupPixel(region.x0, region.y0), gstride, region.x0, region.y0,
+                                       region.x1 - region.x0, region.y1 - region.y0, dx, dy, sigma);
+    const IntRect maskRect{m.x, m.y, m.x + m.width, m.y + m.height};
+    const IntRect targetRect{-tox, -toy, -tox + cairo_image_surface_get_width(target),
+                             -toy + cairo_image_surface_get_height(target)};
+    const IntRect area = region.united(maskRect).intersected(targetRect).intersected(surfaceRect());
+
+    const double sa = sh.color.a * s.alpha;
+    auto channel = [](double v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
+    const std::uint32_t shadow = channel(sa) << 24 | channel(sh.color.r * sa) << 16 |
+                                 channel(sh.color.g * sa) << 8 | channel(sh.color.b * sa);
+    const unsigned alpha = channel(s.alpha);
+
+    for (int i = 0; i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clips->rectangles[i];
+        IntRect a = area.intersected({toInt(r.x), toInt(r.y), toInt(r.x + r.width), toInt(r.y + r.height)});
+        if (a.empty()) continue;
+        // Each row splits where the layer's and the mask's columns begin and end.
+        int cuts[6] = {a.x0, a.x1, region.x0, region.x1, maskRect.x0, maskRect.x1};
+        for (int& c : cuts) c = std::clamp(c, a.x0, a.x1);
+        std::sort(cuts, cuts + 6);
+        for (int y = a.y0; y < a.y1; ++y) {
+            bool layerRow = y >= region.y0 && y < region.y1;
+            const std::uint8_t* maskRow =
+                y >= maskRect.y0 && y < maskRect.y1 ? blur_.shadowRow(y - m.y) : nullptr;
+            for (int k = 0; k + 1 < 6; ++k) {
+                int u = cuts[k], v = cuts[k + 1];
+                if (u >= v) continue;
+                const std::uint8_t* layer =
+                    layerRow && u >= region.x0 && v <= region.x1 ? groupPixel(u, y) : nullptr;
+                const std::uint8_t* mask =
+                    maskRow && u >= maskRect.x0 && v <= maskRect.x1 ? maskRow + (u - m.x) : nullptr;
+                if (layer || mask) compositeShadowedRow(targetPixel(u, y), layer, mask, v - u, shadow, alpha);
+            }
+        }
+    }
+    cairo_rectangle_list_destroy(clips);
+    cairo_surface_mark_dirty(target);
+    return maskRect.intersected(surfaceRect());
 }
 
 // The shadow of a layer: its coverage over `region`, moved by the offset, blurred, and painted in
@@ -484,12 +636,12 @@ Canvas::IntRect Canvas::castShadow(cairo_surface_t* group, const IntRect& region
     cairo_surface_get_device_offset(group, &offX, &offY);
     const std::uint8_t* first = data + static_cast<size_t>(region.y0 + toInt(offY)) * stride +
                                 static_cast<size_t>(region.x0 + toInt(offX)) * 4;
-    ShadowMask m = blur_.shadow(first, stride, region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0,
-                                dx, dy, sigma);
+    ShadowMask m = blur_.shadow(first, stride, region.x0, region.y0, region.x1 - region.x0,
+                                region.y1 - region.y0, dx, dy, sigma);
     if (!m.data) return {};
 
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(m.data), CAIRO_FORMAT_A8,
-                                                                m.width, m.height, m.stride);
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(m.data),
+                                                                CAIRO_FORMAT_A8, m.width, m.height, m.stride);
     cairo_set_operator(cr_, cairoOperator(s.blend));
     cairo_set_source_rgba(cr_, sh.color.r, sh.color.g, sh.color.b, sh.color.a * s.alpha);
     cairo_mask_surface(cr_, mask, m.x, m.y);

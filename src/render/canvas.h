@@ -3,17 +3,16 @@
 // composite as one picture with their own shadow) and draws into a Bitmap's own memory.
 #pragma once
 
-#include <cairo.h>
-
-#include <cstdint>
-#include <optional>
-#include <vector>
-
 #include "model/rgb_color.h"
 #include "render/alpha_blur.h"
 #include "render/bitmap.h"
 #include "render/geometry.h"
 #include "render/path.h"
+
+#include <cairo.h>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace kelvaron {
 
@@ -186,9 +185,9 @@ private:
         bool opensLayer = false; // this level was pushed by beginTransparencyLayer
     };
     struct Layer {
-        int depth = 0;      // depth() right after it opened
-        State opened;       // the state it composites with
-        IntRect dirty;      // device pixels its content may cover
+        int depth = 0; // depth() right after it opened
+        State opened;  // the state it composites with
+        IntRect dirty; // device pixels its content may cover
     };
 
     State& top() { return states_.back(); }
@@ -211,6 +210,7 @@ private:
     void paintCurrentPath(bool fill, bool stroke, const State& s, double alpha, cairo_operator_t op);
     void markDirty(const IntRect& r);
     IntRect castShadow(cairo_surface_t* group, const IntRect& region, const State& s);
+    std::optional<IntRect> compositeWithShadow(cairo_surface_t* group, const IntRect& region, const State& s);
     IntRect surfaceRect() const { return {0, 0, width_, height_}; }
 
     cairo_surface_t* surface_ = nullptr;

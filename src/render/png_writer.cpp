@@ -1,11 +1,10 @@
 // PNG encoding on libpng: premultiplied BGRA rows become straight RGBA rows, with optional pHYs.
 #include "render/png_writer.h"
 
-#include <png.h>
-
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <png.h>
 #include <string>
 #include <system_error>
 
@@ -41,8 +40,9 @@ bool encodeRows(const Bitmap& bitmap, std::uint32_t pixelsPerMetre, std::vector<
     }
     png_set_write_fn(png, out, appendBytes, flushNothing);
     const int w = bitmap.width(), h = bitmap.height();
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     if (pixelsPerMetre > 0) png_set_pHYs(png, info, pixelsPerMetre, pixelsPerMetre, PNG_RESOLUTION_METER);
     png_write_info(png, info);
@@ -93,7 +93,8 @@ std::vector<std::uint8_t> PngWriter::encode(const Bitmap& bitmap, std::optional<
     return out;
 }
 
-void PngWriter::write(const Bitmap& bitmap, const std::filesystem::path& path, std::optional<double> dotsPerInch) {
+void PngWriter::write(const Bitmap& bitmap, const std::filesystem::path& path,
+                      std::optional<double> dotsPerInch) {
     std::vector<std::uint8_t> bytes = encode(bitmap, dotsPerInch);
     const std::string failed = "Die PNG-Datei „" + path.string() + "“ konnte nicht geschrieben werden.";
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -2,13 +2,13 @@
 // alpha and, when asked, its resolution in dots per inch. Used by tests, batch modes and snapshots.
 #pragma once
 
+#include "render/bitmap.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <vector>
-
-#include "render/bitmap.h"
 
 namespace kelvaron {
 

@@ -1,15 +1,13 @@
 // Canvas: shapes, strokes, alpha, transparency layers, shadows, blend modes and the state stack,
 // checked by sampling pixels whose colour follows from the geometry.
+#include "render/alpha_blur.h"
 #include "render/canvas.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "render/alpha_blur.h"
 
 using namespace kelvaron;
 
@@ -32,17 +30,21 @@ const Color kBlue{0, 0, 1, 1};
 const Color kWhite{1, 1, 1, 1};
 
 testing::AssertionResult pxNear(Px p, int a, int r, int g, int b, int tol) {
-    if (std::abs(p.a - a) <= tol && std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol)
+    if (std::abs(p.a - a) <= tol && std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol &&
+        std::abs(p.b - b) <= tol)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "pixel (a r g b) = (" << p.a << " " << p.r << " " << p.g << " " << p.b
-                                       << "), expected (" << a << " " << r << " " << g << " " << b << ") ± " << tol;
+    return testing::AssertionFailure()
+           << "pixel (a r g b) = (" << p.a << " " << p.r << " " << p.g << " " << p.b << "), expected (" << a
+           << " " << r << " " << g << " " << b << ") ± " << tol;
 }
 
 // Premultiplied components of a pixel, each within tol.
 #define EXPECT_PX(px, a, r, g, b, tol) EXPECT_TRUE(pxNear(px, a, r, g, b, tol))
 
 // The standard normal distribution function.
-double phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+double phi(double x) {
+    return 0.5 * std::erfc(-x / std::sqrt(2.0));
+}
 
 } // namespace
 
@@ -61,7 +63,7 @@ TEST(Canvas, FillsRectanglesEllipsesAndRoundedRectangles) {
         c.setFillColor(kWhite);
         c.fillRect({58, 38, -6, -6});
     }
-    EXPECT_PX(at(bmp, 2, 2), 255, 255, 0, 0, 0);   // pixel-aligned edges are exact
+    EXPECT_PX(at(bmp, 2, 2), 255, 255, 0, 0, 0); // pixel-aligned edges are exact
     EXPECT_PX(at(bmp, 11, 11), 255, 255, 0, 0, 0);
     EXPECT_PX(at(bmp, 12, 5), 0, 0, 0, 0, 0);
     EXPECT_PX(at(bmp, 30, 10), 255, 255, 0, 0, 0); // centre of the disc
@@ -106,7 +108,9 @@ TEST(Canvas, StrokesWithWidthCapsAndJoins) {
         int coveredRows; // rows 20 − n … 20 + n − 1 are fully covered
         int pastEnd;     // how far the cap reaches past x = 50
     };
-    const Case cases[] = {{2, LineCap::butt, 1, 0}, {8, LineCap::butt, 4, 0}, {8, LineCap::square, 4, 4},
+    const Case cases[] = {{2, LineCap::butt, 1, 0},
+                          {8, LineCap::butt, 4, 0},
+                          {8, LineCap::square, 4, 4},
                           {8, LineCap::round, 4, 4}};
     for (const Case& k : cases) {
         Bitmap bmp(70, 40);
@@ -390,8 +394,8 @@ TEST(Canvas, LayerCastsOneShadowForItsWholeContentWithItsOpeningState) {
         c.fillRect({10, 5, 20, 20});
         c.fillRect({20, 5, 20, 20}); // overlaps the first: one picture, one shadow
     }
-    EXPECT_PX(at(bmp, 25, 30), 128, 0, 0, 128, 1); // the shadow alone, below the squares
-    EXPECT_PX(at(bmp, 25, 10), 128, 128, 0, 0, 1); // the layer alone, above the shadow
+    EXPECT_PX(at(bmp, 25, 30), 128, 0, 0, 128, 1);  // the shadow alone, below the squares
+    EXPECT_PX(at(bmp, 25, 10), 128, 128, 0, 0, 1);  // the layer alone, above the shadow
     EXPECT_PX(at(bmp, 25, 20), 191, 128, 0, 64, 2); // the layer (0.5 red) over the shadow (0.5 blue)
     EXPECT_PX(at(bmp, 35, 20), 191, 128, 0, 64, 2); // where the squares overlapped nothing differs
 }
@@ -407,6 +411,76 @@ TEST(Canvas, BoundedLayerShadowMayReachPastTheBounds) {
     }
     EXPECT_GT(at(bmp, 20, 40).a, 250);
     EXPECT_EQ(at(bmp, 20, 20).r, 255);
+}
+
+// A scene of shadowed layers (alpha, a nested layer, transparent and opaque content, a fractional
+// offset) over a striped background, optionally clipped.
+void drawShadowScene(Bitmap& bmp, double blur, const Path* clip, const Rect* clipRect) {
+    Canvas c(bmp);
+    for (int i = 0; i < 12; ++i) {
+        c.setFillColor({i % 2 ? 0.9 : 0.2, 0.5, i % 3 ? 0.1 : 0.8, i % 4 ? 1 : 0.6});
+        c.fillRect({i * 10.0, 0, 10, 120});
+    }
+    if (clip) c.clipToPath(*clip);
+    if (clipRect) c.clipToRect(*clipRect);
+    c.setAlpha(0.8);
+    c.setShadow({4.5, -6.25}, blur, {0.1, 0, 0.3, 0.7});
+    Canvas::LayerGuard outer(c, Rect{10, 10, 90, 90});
+    c.setFillColor({1, 0, 0, 1});
+    c.fillEllipse({15, 15, 60, 60});
+    c.setFillColor({0, 0, 1, 0.5});
+    c.fillRect({40, 40, 50, 30});
+    c.setShadow({-3, 3}, blur / 2, {0, 0, 0, 1});
+    c.setAlpha(0.5);
+    Canvas::LayerGuard inner(c, Rect{50, 20, 40, 30});
+    c.setFillColor({0, 1, 0, 1});
+    c.fillRect({55, 25, 25, 15});
+}
+
+TEST(Canvas, ShadowedLayersLookTheSameWhicheverWayTheyAreComposited) {
+    // Under a clip of whole-pixel rectangles shadowed layers composite in one pass of their own;
+    // under any other clip Cairo composites them. A clip that contains the whole picture must not
+    // change a pixel beyond rounding, for blurs on the full plane and on a reduced one.
+    Path everything;
+    everything.addEllipse({-200, -200, 520, 520});
+    for (double blur : {0.0, 5.0, 20.0, 40.0}) {
+        Bitmap fused(120, 120), general(120, 120);
+        drawShadowScene(fused, blur, nullptr, nullptr);
+        drawShadowScene(general, blur, &everything, nullptr);
+        int worst = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                Px a = at(fused, x, y), b = at(general, x, y);
+                worst = std::max({worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g),
+                                  std::abs(a.b - b.b)});
+            }
+        EXPECT_LE(worst, 2) << "blur " << blur;
+    }
+}
+
+TEST(Canvas, ShadowsKeepToTheClip) {
+    // The same scene clipped to the left half, by a whole-pixel rectangle and by a path. (The clip
+    // also holds back content that would have cast shadow, so only pixels far from it match the
+    // unclipped scene.)
+    Path half;
+    half.addRect({0, 0, 60.5, 120});
+    const Rect halfRect{0, 0, 60, 120};
+    Bitmap byRect(120, 120), byPath(120, 120), unclipped(120, 120), background(120, 120);
+    drawShadowScene(byRect, 20, nullptr, &halfRect);
+    drawShadowScene(byPath, 20, &half, nullptr);
+    drawShadowScene(unclipped, 20, nullptr, nullptr);
+    {
+        Canvas c(background); // the stripes alone
+        for (int i = 0; i < 12; ++i) {
+            c.setFillColor({i % 2 ? 0.9 : 0.2, 0.5, i % 3 ? 0.1 : 0.8, i % 4 ? 1 : 0.6});
+            c.fillRect({i * 10.0, 0, 10, 120});
+        }
+    }
+    for (int y = 0; y < 120; y += 7) {
+        EXPECT_EQ(byRect.pixel(8, y), unclipped.pixel(8, y)) << y;
+        EXPECT_EQ(byRect.pixel(90, y), background.pixel(90, y)) << y;
+        EXPECT_EQ(byPath.pixel(90, y), background.pixel(90, y)) << y;
+    }
 }
 
 TEST(Canvas, TransformsMapUserSpaceAndPathTransformsPlaceShapes) {

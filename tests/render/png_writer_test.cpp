@@ -1,16 +1,15 @@
 // PngWriter: round trip through libpng's reader (straight alpha, sRGB, resolution) and failures.
 #include "render/png_writer.h"
 
-#include <gtest/gtest.h>
-#include <png.h>
-
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <png.h>
 
 using namespace kelvaron;
 
@@ -56,7 +55,8 @@ bool decode(const std::vector<std::uint8_t>& bytes, Decoded& d) {
     int intent = 0;
     d.srgb = png_get_sRGB(png, info, &intent) != 0;
     d.rgba.resize(static_cast<size_t>(d.width) * d.height * 4);
-    for (int row = 0; row < d.height; ++row) png_read_row(png, d.rgba.data() + static_cast<size_t>(row) * d.width * 4, nullptr);
+    for (int row = 0; row < d.height; ++row)
+        png_read_row(png, d.rgba.data() + static_cast<size_t>(row) * d.width * 4, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -75,20 +75,22 @@ TEST(PngWriter, RoundTripsStraightAlphaAndResolution) {
         std::uint8_t r, g, b, a;
     };
     const Case cases[] = {
-        {0xFFFF0000, 255, 0, 0, 255},   // opaque red
-        {0x80400000, 128, 0, 0, 128},   // half-transparent, premultiplied half red
+        {0xFFFF0000, 255, 0, 0, 255},     // opaque red
+        {0x80400000, 128, 0, 0, 128},     // half-transparent, premultiplied half red
         {0x80808080, 255, 255, 255, 128}, // half-transparent white
-        {0x00000000, 0, 0, 0, 0},       // fully transparent
-        {0x01010000, 255, 0, 0, 1},     // the faintest alpha keeps its colour
+        {0x00000000, 0, 0, 0, 0},         // fully transparent
+        {0x01010000, 255, 0, 0, 1},       // the faintest alpha keeps its colour
         {0x40102030, 64, 128, 191, 64},
     };
     const int n = static_cast<int>(std::size(cases));
     // A wrapped bitmap with padding in its rows: only the pixels count.
     std::vector<std::uint8_t> memory(static_cast<size_t>(n + 2) * 4 * 2, 0x77);
     Bitmap bmp(memory.data(), n, 2, (n + 2) * 4);
-    for (int i = 0; i < n; ++i) setPixel(bmp, i, 0, cases[i].premultiplied), setPixel(bmp, i, 1, cases[i].premultiplied);
+    for (int i = 0; i < n; ++i)
+        setPixel(bmp, i, 0, cases[i].premultiplied), setPixel(bmp, i, 1, cases[i].premultiplied);
 
-    for (std::optional<double> dpi : {std::optional<double>{}, std::optional<double>{72}, std::optional<double>{144}}) {
+    for (std::optional<double> dpi :
+         {std::optional<double>{}, std::optional<double>{72}, std::optional<double>{144}}) {
         Decoded d;
         ASSERT_TRUE(decode(PngWriter::encode(bmp, dpi), d));
         EXPECT_EQ(d.width, n);
@@ -133,7 +135,8 @@ TEST(PngWriter, WritesAFileAndReportsFailuresInGerman) {
         PngWriter::write(bmp, missing);
         ADD_FAILURE() << "no error";
     } catch (const PngError& e) {
-        EXPECT_EQ(std::string(e.what()), "Die PNG-Datei „" + missing.string() + "“ konnte nicht geschrieben werden.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Die PNG-Datei „" + missing.string() + "“ konnte nicht geschrieben werden.");
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
 
