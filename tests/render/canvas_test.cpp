@@ -75,6 +75,56 @@ TEST(Canvas, FillsRectanglesEllipsesAndRoundedRectangles) {
     EXPECT_PX(at(bmp, 51, 34), 0, 0, 0, 0, 0);
 }
 
+TEST(Canvas, DrawsWedgesAndTangentArcCornersWhereTheirGeometrySays) {
+    // A pie wedge from 12 o'clock clockwise to 3 o'clock (angles of the y-down canvas, 0 = +x), and
+    // a column whose top corners are rounded with tangent arcs of radius 10.
+    Bitmap bmp(200, 100);
+    {
+        Canvas c(bmp);
+        Path wedge;
+        wedge.moveTo({50, 50});
+        wedge.addArc({50, 50}, 40, -kPi / 2, 0);
+        wedge.close();
+        c.setFillColor(kRed);
+        c.fillPath(wedge);
+        Path column;
+        column.moveTo({120, 90});
+        column.addArcToPoint({120, 20}, {160, 20}, 10);
+        column.addArcToPoint({160, 20}, {160, 90}, 10);
+        column.lineTo({160, 90});
+        column.close();
+        c.setFillColor(kBlue);
+        c.fillPath(column);
+    }
+    auto polar = [&](double degreesFromNoon, double r) {
+        double a = degreesFromNoon * kPi / 180;
+        return at(bmp, int(50 + r * std::sin(a)), int(50 - r * std::cos(a)));
+    };
+    EXPECT_EQ(polar(45, 30).r, 255);  // inside the wedge
+    EXPECT_EQ(polar(10, 38).r, 255);  // near the rim
+    EXPECT_EQ(polar(-45, 30).a, 0);   // counter-clockwise of 12 o'clock
+    EXPECT_EQ(polar(135, 30).a, 0);   // past 3 o'clock
+    EXPECT_EQ(polar(45, 43).a, 0);    // beyond the radius
+    EXPECT_EQ(at(bmp, 121, 21).a, 0); // the rounded-off corner
+    EXPECT_EQ(at(bmp, 158, 21).a, 0);
+    EXPECT_EQ(at(bmp, 140, 20).b, 255); // the straight top between the arcs
+    EXPECT_EQ(at(bmp, 120, 40).b, 255); // the straight side below them
+    EXPECT_EQ(at(bmp, 124, 24).b, 255); // inside the arc
+}
+
+TEST(Canvas, AntialiasingCanBeTurnedOff) {
+    for (bool on : {true, false}) {
+        Bitmap bmp(20, 10);
+        {
+            Canvas c(bmp);
+            c.setShouldAntialias(on);
+            c.setFillColor(kRed);
+            c.fillRect({0, 0, 10.25, 10});
+        }
+        EXPECT_NEAR(at(bmp, 10, 5).a, on ? 64 : 0, 1) << on;
+    }
+}
+
 TEST(Canvas, FillsWithTheNonZeroWindingRule) {
     // A square with an inner square: wound the same way it stays filled, wound against it is a hole.
     struct Case {
