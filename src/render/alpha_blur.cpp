@@ -84,55 +84,62 @@ void boxColumns(const std::uint8_t* in, std::uint8_t* out, int width, int height
                    width, size);
 }
 
-// Transposes a width × height plane (rows `inStride` apart) into a height × width one.
+// Transposes one 16 × 16 tile at (x0, y0), or the part of it inside the plane.
+void transposeTile(const std::uint8_t* in, int inStride, std::uint8_t* out, int outStride, int width,
+                   int height, int x0, int y0) {
+#if defined(__SSE2__)
+    if (y0 + 16 <= height && x0 + 16 <= width) {
+        // The tile in registers: four rounds of interleaving.
+        __m128i r[16];
+        for (int i = 0; i < 16; ++i)
+            r[i] = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(in + static_cast<size_t>(y0 + i) * inStride + x0));
+        __m128i t[16];
+        for (int i = 0; i < 8; ++i) {
+            t[2 * i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
+        }
+        for (int i = 0; i < 4; ++i) {
+            for (int k = 0; k < 2; ++k) {
+                r[4 * i + k] = _mm_unpacklo_epi16(t[4 * i + k], t[4 * i + 2 + k]);
+                r[4 * i + 2 + k] = _mm_unpackhi_epi16(t[4 * i + k], t[4 * i + 2 + k]);
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            for (int k = 0; k < 4; ++k) {
+                t[8 * i + k] = _mm_unpacklo_epi32(r[8 * i + k], r[8 * i + 4 + k]);
+                t[8 * i + 4 + k] = _mm_unpackhi_epi32(r[8 * i + k], r[8 * i + 4 + k]);
+            }
+        }
+        for (int k = 0; k < 8; ++k) {
+            r[k] = _mm_unpacklo_epi64(t[k], t[8 + k]);
+            r[8 + k] = _mm_unpackhi_epi64(t[k], t[8 + k]);
+        }
+        // After the rounds, r[k] holds the tile column whose index is k with its four bits reversed.
+        static constexpr int kColumn[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+        for (int k = 0; k < 16; ++k)
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(out + static_cast<size_t>(x0 + kColumn[k]) * outStride + y0),
+                r[k]);
+        return;
+    }
+#endif
+    int y1 = std::min(y0 + 16, height), x1 = std::min(x0 + 16, width);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            out[static_cast<size_t>(x) * outStride + y] = in[static_cast<size_t>(y) * inStride + x];
+}
+
+// Transposes a width × height plane (rows `inStride` apart) into a height × width one, in blocks
+// of 64 × 64 so that every cache line read or written is used whole while it is loaded.
 void transpose(const std::uint8_t* in, int inStride, std::uint8_t* out, int outStride, int width,
                int height) {
-    constexpr int kTile = 16;
-    for (int y0 = 0; y0 < height; y0 += kTile) {
-        for (int x0 = 0; x0 < width; x0 += kTile) {
-#if defined(__SSE2__)
-            if (y0 + kTile <= height && x0 + kTile <= width) {
-                // A 16 × 16 tile in registers: four rounds of interleaving.
-                __m128i r[16];
-                for (int i = 0; i < 16; ++i)
-                    r[i] = _mm_loadu_si128(
-                        reinterpret_cast<const __m128i*>(in + static_cast<size_t>(y0 + i) * inStride + x0));
-                __m128i t[16];
-                for (int i = 0; i < 8; ++i) {
-                    t[2 * i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
-                    t[2 * i + 1] = _mm_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
-                }
-                for (int i = 0; i < 4; ++i) {
-                    for (int k = 0; k < 2; ++k) {
-                        r[4 * i + k] = _mm_unpacklo_epi16(t[4 * i + k], t[4 * i + 2 + k]);
-                        r[4 * i + 2 + k] = _mm_unpackhi_epi16(t[4 * i + k], t[4 * i + 2 + k]);
-                    }
-                }
-                for (int i = 0; i < 2; ++i) {
-                    for (int k = 0; k < 4; ++k) {
-                        t[8 * i + k] = _mm_unpacklo_epi32(r[8 * i + k], r[8 * i + 4 + k]);
-                        t[8 * i + 4 + k] = _mm_unpackhi_epi32(r[8 * i + k], r[8 * i + 4 + k]);
-                    }
-                }
-                for (int k = 0; k < 8; ++k) {
-                    r[k] = _mm_unpacklo_epi64(t[k], t[8 + k]);
-                    r[8 + k] = _mm_unpackhi_epi64(t[k], t[8 + k]);
-                }
-                // After the rounds, r[k] holds the tile column whose index is k with its four bits reversed.
-                static constexpr int kColumn[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-                for (int k = 0; k < 16; ++k)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(
-                                         out + static_cast<size_t>(x0 + kColumn[k]) * outStride + y0),
-                                     r[k]);
-                continue;
-            }
-#endif
-            int y1 = std::min(y0 + kTile, height), x1 = std::min(x0 + kTile, width);
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
-                    out[static_cast<size_t>(x) * outStride + y] = in[static_cast<size_t>(y) * inStride + x];
-        }
-    }
+    constexpr int kBlock = 64;
+    for (int by = 0; by < height; by += kBlock)
+        for (int bx = 0; bx < width; bx += kBlock)
+            for (int x0 = bx; x0 < std::min(bx + kBlock, width); x0 += 16)
+                for (int y0 = by; y0 < std::min(by + kBlock, height); y0 += 16)
+                    transposeTile(in, inStride, out, outStride, width, height, x0, y0);
 }
 
 // A blur wider than one set of boxes serves is split into `count` equal ones (variances add).
@@ -198,10 +205,11 @@ int AlphaBlur::extent(double sigma) {
 }
 
 int AlphaBlur::reductionFor(double sigma) {
-    // Keeps at least 4 pixels of sigma on the reduced plane, where whole-pixel box widths still
-    // match the wanted spread within a few percent and bilinear scaling is smooth.
+    // Keeps at least 3 pixels of sigma on the reduced plane. Measured against a true Gaussian, the
+    // shadow's edge then stays within 5 levels of 255 (the three boxes alone account for 2.5);
+    // at 2 pixels it would be 8.
     int f = 1;
-    while (f < 8 && sigma >= 8.0 * f) f *= 2;
+    while (f < 8 && sigma >= 6.0 * f) f *= 2;
     return f;
 }
 
@@ -228,15 +236,17 @@ std::uint8_t* AlphaBlur::blur(double sigma) {
     std::uint8_t* a = grow(planeA_, bytes);
     std::uint8_t* b = grow(planeB_, bytes);
     std::uint16_t* sums = grow(sums_, static_cast<size_t>(std::max(width_, height_)));
+    // From p through q and back; the result lands in q.
+    auto threePasses = [&](std::uint8_t* p, std::uint8_t* q, int w, int h, int stride) {
+        boxColumns(p, q, w, h, stride, k.size[0], k.left[0], sums);
+        boxColumns(q, p, w, h, stride, k.size[1], k.left[1], sums);
+        boxColumns(p, q, w, h, stride, k.size[2], k.left[2], sums);
+    };
     for (int rep = 0; rep < repeats; ++rep) {
         transpose(a, stride_, b, tStride, width_, height_);
-        boxColumns(b, a, height_, width_, tStride, k.size[0], k.left[0], sums);
-        boxColumns(a, b, height_, width_, tStride, k.size[1], k.left[1], sums);
-        boxColumns(b, a, height_, width_, tStride, k.size[2], k.left[2], sums);
+        threePasses(b, a, height_, width_, tStride);
         transpose(a, tStride, b, stride_, height_, width_);
-        boxColumns(b, a, width_, height_, stride_, k.size[0], k.left[0], sums);
-        boxColumns(a, b, width_, height_, stride_, k.size[1], k.left[1], sums);
-        boxColumns(b, a, width_, height_, stride_, k.size[2], k.left[2], sums);
+        threePasses(b, a, width_, height_, stride_);
     }
     return a;
 }

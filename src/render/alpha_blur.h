@@ -57,7 +57,7 @@ public:
     // The shadow of a picture: the alpha of the width × height premultiplied ARGB32 pixels at
     // `argb` (rows `argbStride` bytes apart), whose first pixel lies at device (x, y), moved by
     // (dx, dy) device pixels (y down; fractions are interpolated) and blurred with a Gaussian of
-    // standard deviation sigma. From 8 pixels of sigma on, the blur runs on a plane reduced by
+    // standard deviation sigma. From 6 pixels of sigma on, the blur runs on a plane reduced by
     // a power of two (at most 8) and is scaled back up bilinearly, which a blur that wide hides.
     // Returns the mask's placement; its rows come from `shadowRow` (data stays null).
     ShadowMask prepareShadow(const std::uint8_t* argb, int argbStride, int x, int y, int width, int height,

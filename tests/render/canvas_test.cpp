@@ -389,32 +389,38 @@ TEST(Canvas, ShadowFallsByItsOffsetWithHeightPointingUp) {
 }
 
 TEST(Canvas, ShadowBlurSpreadsLikeAGaussianOfHalfTheRadius) {
-    // A wide opaque bar casts a shadow 40 px below itself with blur radius 16 (sigma 8). Along the
-    // shadow's exposed lower edge at y = 100 the coverage follows the normal distribution.
-    Bitmap bmp(200, 200);
-    {
-        Canvas c(bmp);
-        c.setShadow({0, -40}, 16, {0, 0, 0, 1});
-        c.setFillColor(kRed);
-        c.fillRect({0, 0, 200, 60}); // shadow covers y < 100
+    // A wide opaque bar casts a shadow 40 px below itself. Along the shadow's exposed lower edge at
+    // y = 140 the coverage follows the normal distribution with sigma = blur / 2, for blurs made on
+    // the full plane and on reduced ones alike, within 6 levels of 255.
+    for (double blur : {3.0, 8.0, 12.0, 16.0, 30.0, 48.0, 100.0}) {
+        const double sigma = blur / 2;
+        Bitmap bmp(400, 400);
+        {
+            Canvas c(bmp);
+            c.setShadow({0, -40}, blur, {0, 0, 0, 1});
+            c.setFillColor(kRed);
+            c.fillRect({0, 0, 400, 100}); // its shadow covers y < 140
+        }
+        for (double d : {-2.0, -1.0, -0.5, 0.0, 0.5, 1.0, 2.0}) {
+            int y = 140 + static_cast<int>(std::floor(d * sigma));
+            if (y < 100) continue;                                  // under the bar
+            // The shadow of the bar spans y 40 … 140; both its edges blur (at the pixel's centre).
+            double expected = 255 * (phi((140 - (y + 0.5)) / sigma) - phi((40 - (y + 0.5)) / sigma));
+            EXPECT_NEAR(at(bmp, 200, y).a, expected, 6) << "blur " << blur << ", " << d << " sigma";
+        }
+        EXPECT_EQ(at(bmp, 200, 140 + static_cast<int>(3.5 * sigma) + 2).a, 0)
+            << "blur " << blur; // out of reach
     }
-    const double sigma = 8;
-    for (int d : {-16, -8, -4, 0, 4, 8, 16, 24}) {
-        int y = 100 + d;
-        double expected = 255 * phi(-(d + 0.5) / sigma); // pixel centre at y + 0.5
-        EXPECT_NEAR(at(bmp, 100, y).a, expected, 6) << "distance " << d;
-    }
-    EXPECT_EQ(at(bmp, 100, 140).a, 0); // beyond the blur's reach
-    // The shadow colour alpha and the context alpha both scale the shadow.
-    Bitmap faint(200, 200);
-    {
-        Canvas c(faint);
-        c.setAlpha(0.5);
-        c.setShadow({0, -40}, 16, {0, 0, 0, 0.5});
+    // The shadow colour's alpha and the context alpha both scale the shadow.
+    Bitmap full(200, 200), faint(200, 200);
+    for (Bitmap* b : {&full, &faint}) {
+        Canvas c(*b);
+        if (b == &faint) c.setAlpha(0.5);
+        c.setShadow({0, -40}, 16, {0, 0, 0, b == &faint ? 0.5 : 1});
         c.setFillColor(kRed);
         c.fillRect({0, 0, 200, 60});
     }
-    EXPECT_NEAR(at(faint, 100, 84).a, 0.25 * at(bmp, 100, 84).a, 2);
+    EXPECT_NEAR(at(faint, 100, 84).a, 0.25 * at(full, 100, 84).a, 2);
 }
 
 TEST(Canvas, ShadowFollowsSubPixelOffsets) {
