@@ -267,11 +267,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
         }
         for (int i = 0; i < count; ++i) {
             const std::int64_t f = start + i;
-            if (auto error = writer.append(sets[set][static_cast<std::size_t>(i)].frame, f)) {
-                std::string message = "Bild " + std::to_string(f) + " konnte nicht geschrieben werden";
-                if (!error->empty()) message += " (" + *error + ")";
-                throw ExportError::failed(message);
-            }
+            writer.append(sets[set][static_cast<std::size_t>(i)].frame, f);
             progress(static_cast<double>(f + 1) / static_cast<double>(total));
         }
         if (next >= total) break;

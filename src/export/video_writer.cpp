@@ -275,62 +275,85 @@ void VideoWriter::close() {
     }
 }
 
-std::optional<std::string> VideoWriter::drain() {
+namespace {
+
+std::string frameNotWritten(std::int64_t frame, const std::string& reason) {
+    std::string message = "Bild " + std::to_string(frame) + " konnte nicht geschrieben werden";
+    if (!reason.empty()) message += " (" + reason + ")";
+    return message;
+}
+
+} // namespace
+
+void VideoWriter::fail(std::string message) {
+    failed_ = true;
+    throw ExportError::failed(std::move(message));
+}
+
+void VideoWriter::drain() {
     AVStream* stream = formatContext_->streams[0];
+    const std::int64_t frameLength = settings_.rate.denominator;
     for (;;) {
         int ret = avcodec_receive_packet(codec_, packet_);
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return std::nullopt;
-        if (ret < 0) return avError(ret);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
+        if (ret < 0) fail(withReason("Datei konnte nicht abgeschlossen werden", ret));
+        // The packet's own frame, counted from 0, for the message should it be refused.
+        const std::int64_t frame = packet_->pts / frameLength;
+        // x265 leaves the decoding times of clips shorter than its B-frame delay (one or two frames)
+        // undefined. A decoding time after the presentation time, further before it than any
+        // encoder reorders, or not after the previous one is replaced by the next sane one.
+        const std::int64_t pts = packet_->pts, dts = packet_->dts;
+        if (pts != AV_NOPTS_VALUE && (dts == AV_NOPTS_VALUE || dts > pts || dts < pts - 16 * frameLength ||
+                                      (lastDts_ && dts <= *lastDts_))) {
+            if (!lastDts_)
+                packet_->dts = pts;
+            else if (*lastDts_ < pts)
+                packet_->dts = std::min(pts, *lastDts_ + frameLength);
+        }
+        lastDts_ = packet_->dts;
         // Every frame lasts one frame length; the clip then ends at total × denominator ticks.
-        packet_->duration = settings_.rate.denominator;
+        packet_->duration = frameLength;
         av_packet_rescale_ts(packet_, codec_->time_base, stream->time_base);
         packet_->stream_index = stream->index;
         if (rewrite_) {
             std::vector<std::uint8_t> bytes(packet_->data, packet_->data + packet_->size);
             if (!rewrite_(bytes)) {
                 av_packet_unref(packet_);
-                return std::string();
+                fail(frameNotWritten(frame, {}));
             }
             AVPacket* replaced = av_packet_alloc();
-            if (!replaced || av_new_packet(replaced, static_cast<int>(bytes.size())) < 0 ||
-                av_packet_copy_props(replaced, packet_) < 0) {
-                av_packet_free(&replaced);
-                av_packet_unref(packet_);
-                return avError(AVERROR(ENOMEM));
-            }
-            std::copy(bytes.begin(), bytes.end(), replaced->data);
+            const bool made = replaced && av_new_packet(replaced, static_cast<int>(bytes.size())) >= 0 &&
+                              av_packet_copy_props(replaced, packet_) >= 0;
+            if (made) std::copy(bytes.begin(), bytes.end(), replaced->data);
             av_packet_unref(packet_);
+            if (!made) {
+                av_packet_free(&replaced);
+                fail(frameNotWritten(frame, avError(AVERROR(ENOMEM))));
+            }
             av_packet_move_ref(packet_, replaced);
             av_packet_free(&replaced);
         }
         ret = av_interleaved_write_frame(formatContext_, packet_); // takes the packet's reference
-        if (ret < 0) return avError(ret);
+        if (ret < 0) fail(frameNotWritten(frame, avError(ret)));
     }
 }
 
-std::optional<std::string> VideoWriter::append(VideoFrame& frame, std::int64_t index) {
-    if (failed_) return std::string("Schreibfehler");
+void VideoWriter::append(VideoFrame& frame, std::int64_t index) {
+    if (failed_) throw ExportError::failed("Schreibfehler");
     AVFrame* f = frame.get();
     f->pts = index * settings_.rate.denominator;
     f->pkt_duration = settings_.rate.denominator;
-    int ret = avcodec_send_frame(codec_, f);
-    std::optional<std::string> error;
-    if (ret < 0)
-        error = avError(ret);
-    else
-        error = drain();
-    if (error) failed_ = true;
-    return error;
+    const int ret = avcodec_send_frame(codec_, f);
+    if (ret < 0) fail(frameNotWritten(index, avError(ret)));
+    drain();
 }
 
 void VideoWriter::finish() {
     if (failed_) throw ExportError::failed("Datei konnte nicht abgeschlossen werden");
-    failed_ = true; // a second finish or an append after this one is an error
     int ret = avcodec_send_frame(codec_, nullptr);
-    if (ret < 0) throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", ret));
-    if (auto error = drain())
-        throw ExportError::failed("Datei konnte nicht abgeschlossen werden" +
-                                  (error->empty() ? std::string() : " (" + *error + ")"));
+    if (ret < 0) fail(withReason("Datei konnte nicht abgeschlossen werden", ret));
+    drain();
+    failed_ = true; // nothing may be appended after the trailer
     ret = av_write_trailer(formatContext_);
     if (ret < 0) throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", ret));
     fileOpen_ = false;

@@ -115,16 +115,20 @@ public:
     void setPacketRewrite(PacketRewrite rewrite) { rewrite_ = std::move(rewrite); }
 
     // Encodes `frame` as frame `index`, presented at index × denominator ticks of 1/numerator s,
-    // and muxes every packet the encoder hands over. Returns nothing when the frame was accepted,
-    // else FFmpeg's error text (empty when the packet rewrite refused it without one).
-    std::optional<std::string> append(VideoFrame& frame, std::int64_t index);
-    // Drains the encoder, writes the trailer and closes the file. Throws ExportError::failed.
+    // and muxes every packet the encoder hands over. Encoders may hand a frame's packet over only
+    // with a later frame or when finishing, so a refused packet names the frame it belongs to:
+    // throws ExportError::failed("Bild f konnte nicht geschrieben werden"), followed by FFmpeg's
+    // reason in parentheses when there is one (the packet rewrite may refuse without a reason).
+    void append(VideoFrame& frame, std::int64_t index);
+    // Drains the encoder, writes the trailer and closes the file. Throws ExportError::failed: for a
+    // packet as append does, else "Datei konnte nicht abgeschlossen werden" with FFmpeg's reason.
     void finish();
     // Closes the file without finishing it and removes it; errors of the removal are ignored.
     void cancel();
 
 private:
-    std::optional<std::string> drain();
+    void drain();
+    [[noreturn]] void fail(std::string message);
     void close();
 
     std::filesystem::path path_;
@@ -134,6 +138,7 @@ private:
     AVFormatContext* formatContext_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
+    std::optional<std::int64_t> lastDts_;
     bool fileOpen_ = false;
     bool failed_ = false;
 };
