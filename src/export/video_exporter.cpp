@@ -46,10 +46,10 @@ struct Slot {
 class Workers {
 public:
     Workers(std::vector<std::unique_ptr<FrameRenderer>> renderers, std::vector<Slot>* sets, FrameSize size,
-            RateRatio rate, bool unpremultiplyFrames, const VideoFrameFormat& format)
+            RateRatio rate, bool unpremultiplyFrames, VideoFramePool& pool)
         : sets_(sets), size_(size), rate_(rate), unpremultiply_(unpremultiplyFrames) {
         const int n = static_cast<int>(renderers.size());
-        for (int i = 0; i < n; ++i) converters_.push_back(std::make_unique<FrameConverter>(format));
+        for (int i = 0; i < n; ++i) converters_.push_back(std::make_unique<FrameConverter>(pool));
         renderers_ = std::move(renderers);
         threads_.reserve(n);
         try {
@@ -235,8 +235,9 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     } catch (const std::bad_alloc&) {
         throw ExportError::failed("Kein Pixelpuffer verfügbar");
     }
+    VideoFramePool frames(writer.frameFormat());
     Workers pool(std::move(renderers), sets, size, rate,
-                 alphaOutput && settings.alphaMode == AlphaMode::straight, writer.frameFormat());
+                 alphaOutput && settings.alphaMode == AlphaMode::straight, frames);
 
     auto batchSize = [&](std::int64_t start) {
         return static_cast<int>(std::min<std::int64_t>(total - start, workers));

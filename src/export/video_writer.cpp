@@ -10,6 +10,8 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -114,9 +116,47 @@ VideoFrame& VideoFrame::operator=(VideoFrame&& o) noexcept {
     return *this;
 }
 
+// --- VideoFramePool -----------------------------------------------------------------------------
+
+namespace {
+constexpr int kPlaneAlign = 64;
+}
+
+VideoFramePool::VideoFramePool(const VideoFrameFormat& format) : format_(format) {
+    size_ = av_image_get_buffer_size(static_cast<AVPixelFormat>(format.pixelFormat), format.width,
+                                     format.height, kPlaneAlign);
+    if (size_ < 0) throw std::runtime_error("Unbekanntes Bildformat");
+    pool_ = av_buffer_pool_init(static_cast<size_t>(size_), nullptr);
+    if (!pool_) throw std::bad_alloc();
+}
+
+// Buffers still referenced by frames keep the pool's memory alive until they are released.
+VideoFramePool::~VideoFramePool() {
+    av_buffer_pool_uninit(&pool_);
+}
+
+bool VideoFramePool::take(VideoFrame& frame) {
+    AVFrame* f = frame.get();
+    av_frame_unref(f);
+    AVBufferRef* buffer = av_buffer_pool_get(pool_);
+    if (!buffer) return false;
+    f->buf[0] = buffer;
+    f->format = format_.pixelFormat;
+    f->width = format_.width;
+    f->height = format_.height;
+    if (av_image_fill_arrays(f->data, f->linesize, buffer->data,
+                             static_cast<AVPixelFormat>(format_.pixelFormat), format_.width, format_.height,
+                             kPlaneAlign) < 0) {
+        av_frame_unref(f);
+        return false;
+    }
+    return true;
+}
+
 // --- FrameConverter -----------------------------------------------------------------------------
 
-FrameConverter::FrameConverter(const VideoFrameFormat& format) : format_(format) {
+FrameConverter::FrameConverter(VideoFramePool& pool) : pool_(pool), format_(pool.format()) {
+    const VideoFrameFormat& format = format_;
     const auto dst = static_cast<AVPixelFormat>(format.pixelFormat);
     sws_ = sws_getContext(format.width, format.height, AV_PIX_FMT_BGRA, format.width, format.height, dst,
                           SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -133,14 +173,11 @@ FrameConverter::~FrameConverter() {
 bool FrameConverter::convert(const Bitmap& bgra, VideoFrame& out) {
     AVFrame* f = out.get();
     // The encoder may still hold the buffer of the previous frame converted into `out`: never
-    // write into it then, take new memory instead.
+    // write into it then, take other memory instead.
     if (!f->buf[0] || !av_frame_is_writable(f) || f->width != format_.width || f->height != format_.height ||
         f->format != format_.pixelFormat) {
-        av_frame_unref(f);
-        f->format = format_.pixelFormat;
-        f->width = format_.width;
-        f->height = format_.height;
-        if (av_frame_get_buffer(f, 0) < 0) return false;
+        if (!pool_.take(out)) return false;
+        f = out.get();
     }
     const std::uint8_t* src[4] = {bgra.data(), nullptr, nullptr, nullptr};
     const int srcStride[4] = {bgra.stride(), 0, 0, 0};
@@ -171,10 +208,12 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     format_ = {settings.width, settings.height, pixelFormat};
     const std::string file = path.string();
 
-    int ret = avformat_alloc_output_context2(&formatContext_, nullptr, prores ? "mov" : "mp4", file.c_str());
+    AVFormatContext* container = nullptr;
+    int ret = avformat_alloc_output_context2(&container, nullptr, prores ? "mov" : "mp4", file.c_str());
+    formatContext_.reset(container);
     if (ret < 0 || !formatContext_)
         throw ExportError::setup(withReason("Videodatei kann nicht angelegt werden", ret));
-    packet_ = av_packet_alloc();
+    packet_.reset(av_packet_alloc());
     if (!packet_) throw ExportError::setup("Videodatei kann nicht angelegt werden (kein Speicher)");
 
     // The encoder first: a track that cannot be encoded must leave no file behind.
@@ -182,8 +221,8 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     if (!encoder)
         throw ExportError::setup(std::string("Videospur wird nicht unterstützt. (") +
                                  encoderName(settings.codec) + " fehlt)");
-    codec_ = avcodec_alloc_context3(encoder);
-    AVStream* stream = avformat_new_stream(formatContext_, nullptr);
+    codec_.reset(avcodec_alloc_context3(encoder));
+    AVStream* stream = avformat_new_stream(formatContext_.get(), nullptr);
     if (!codec_ || !stream) throw ExportError::setup("Videospur wird nicht unterstützt. (kein Speicher)");
 
     const RateRatio rate = settings.rate;
@@ -224,11 +263,11 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
         av_dict_set(&encoderOptions, "x265-params", "log-level=error", 0);
         break;
     }
-    ret = avcodec_open2(codec_, encoder, &encoderOptions);
+    ret = avcodec_open2(codec_.get(), encoder, &encoderOptions);
     av_dict_free(&encoderOptions);
     if (ret < 0) throw ExportError::setup(withReason("Videospur wird nicht unterstützt.", ret));
 
-    ret = avcodec_parameters_from_context(stream->codecpar, codec_);
+    ret = avcodec_parameters_from_context(stream->codecpar, codec_.get());
     if (ret < 0) throw ExportError::setup(withReason("Videospur wird nicht unterstützt.", ret));
     stream->time_base = codec_->time_base;
     stream->avg_frame_rate = codec_->framerate;
@@ -255,24 +294,23 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
         av_dict_free(&muxerOptions);
         throw ExportError::setup(withReason("Datei kann nicht angelegt werden", ret));
     }
-    fileOpen_ = true;
-    ret = avformat_write_header(formatContext_, &muxerOptions);
+    ret = avformat_write_header(formatContext_.get(), &muxerOptions);
     av_dict_free(&muxerOptions);
     if (ret < 0) throw ExportError::setup(ret == AVERROR_UNKNOWN ? "unbekannter Fehler" : avError(ret));
 }
 
-VideoWriter::~VideoWriter() {
-    close();
-    avcodec_free_context(&codec_);
-    avformat_free_context(formatContext_);
-    av_packet_free(&packet_);
-}
+VideoWriter::~VideoWriter() = default;
 
-void VideoWriter::close() {
-    if (fileOpen_) {
-        avio_closep(&formatContext_->pb);
-        fileOpen_ = false;
-    }
+void VideoWriter::FormatClose::operator()(AVFormatContext* c) const {
+    // Closing without the trailer leaves the file as far as it was written.
+    if (c->pb) avio_closep(&c->pb);
+    avformat_free_context(c);
+}
+void VideoWriter::CodecFree::operator()(AVCodecContext* c) const {
+    avcodec_free_context(&c);
+}
+void VideoWriter::PacketFree::operator()(AVPacket* p) const {
+    av_packet_free(&p);
 }
 
 namespace {
@@ -294,7 +332,7 @@ void VideoWriter::drain() {
     AVStream* stream = formatContext_->streams[0];
     const std::int64_t frameLength = settings_.rate.denominator;
     for (;;) {
-        int ret = avcodec_receive_packet(codec_, packet_);
+        int ret = avcodec_receive_packet(codec_.get(), packet_.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
         if (ret < 0) fail(withReason("Datei konnte nicht abgeschlossen werden", ret));
         // The packet's own frame, counted from 0, for the message should it be refused.
@@ -313,27 +351,27 @@ void VideoWriter::drain() {
         lastDts_ = packet_->dts;
         // Every frame lasts one frame length; the clip then ends at total × denominator ticks.
         packet_->duration = frameLength;
-        av_packet_rescale_ts(packet_, codec_->time_base, stream->time_base);
+        av_packet_rescale_ts(packet_.get(), codec_->time_base, stream->time_base);
         packet_->stream_index = stream->index;
         if (rewrite_) {
             std::vector<std::uint8_t> bytes(packet_->data, packet_->data + packet_->size);
             if (!rewrite_(bytes)) {
-                av_packet_unref(packet_);
+                av_packet_unref(packet_.get());
                 fail(frameNotWritten(frame, {}));
             }
             AVPacket* replaced = av_packet_alloc();
             const bool made = replaced && av_new_packet(replaced, static_cast<int>(bytes.size())) >= 0 &&
-                              av_packet_copy_props(replaced, packet_) >= 0;
+                              av_packet_copy_props(replaced, packet_.get()) >= 0;
             if (made) std::copy(bytes.begin(), bytes.end(), replaced->data);
-            av_packet_unref(packet_);
+            av_packet_unref(packet_.get());
             if (!made) {
                 av_packet_free(&replaced);
                 fail(frameNotWritten(frame, avError(AVERROR(ENOMEM))));
             }
-            av_packet_move_ref(packet_, replaced);
+            av_packet_move_ref(packet_.get(), replaced);
             av_packet_free(&replaced);
         }
-        ret = av_interleaved_write_frame(formatContext_, packet_); // takes the packet's reference
+        ret = av_interleaved_write_frame(formatContext_.get(), packet_.get()); // takes the packet's reference
         if (ret < 0) fail(frameNotWritten(frame, avError(ret)));
     }
 }
@@ -343,26 +381,25 @@ void VideoWriter::append(VideoFrame& frame, std::int64_t index) {
     AVFrame* f = frame.get();
     f->pts = index * settings_.rate.denominator;
     f->pkt_duration = settings_.rate.denominator;
-    const int ret = avcodec_send_frame(codec_, f);
+    const int ret = avcodec_send_frame(codec_.get(), f);
     if (ret < 0) fail(frameNotWritten(index, avError(ret)));
     drain();
 }
 
 void VideoWriter::finish() {
     if (failed_) throw ExportError::failed("Datei konnte nicht abgeschlossen werden");
-    int ret = avcodec_send_frame(codec_, nullptr);
+    int ret = avcodec_send_frame(codec_.get(), nullptr);
     if (ret < 0) fail(withReason("Datei konnte nicht abgeschlossen werden", ret));
     drain();
     failed_ = true; // nothing may be appended after the trailer
-    ret = av_write_trailer(formatContext_);
+    ret = av_write_trailer(formatContext_.get());
     if (ret < 0) throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", ret));
-    fileOpen_ = false;
     ret = avio_closep(&formatContext_->pb);
     if (ret < 0) throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", ret));
 }
 
 void VideoWriter::cancel() {
-    close();
+    if (formatContext_->pb) avio_closep(&formatContext_->pb);
     failed_ = true;
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);

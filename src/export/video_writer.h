@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+struct AVBufferPool;
 struct AVFrame;
 struct AVCodecContext;
 struct AVFormatContext;
@@ -75,13 +76,35 @@ struct VideoFrameFormat {
     bool operator==(const VideoFrameFormat&) const = default;
 };
 
+// Recycled frame memory of one format, shared by every worker's converter (taking and returning
+// memory is thread-safe). Memory still read by the encoder returns to the pool when the encoder lets
+// go of it, so the pool holds only as many frames as are in flight. Frames taken from it may
+// outlive the pool.
+class VideoFramePool {
+public:
+    explicit VideoFramePool(const VideoFrameFormat& format);
+    ~VideoFramePool();
+    VideoFramePool(const VideoFramePool&) = delete;
+    VideoFramePool& operator=(const VideoFramePool&) = delete;
+
+    const VideoFrameFormat& format() const { return format_; }
+    // Gives `frame` memory of the pool's format, releasing what it held. False when none could be had.
+    bool take(VideoFrame& frame);
+
+private:
+    VideoFrameFormat format_;
+    int size_ = 0;
+    AVBufferPool* pool_ = nullptr;
+};
+
 // Converts drawn BGRA frames into a VideoFrame of the writer's format with BT.709 coefficients in
 // limited range (alpha, where kept, in full range), and tags the frame with BT.709 primaries,
 // transfer and matrix. One converter per thread: it holds libswscale state and is not thread-safe.
 class FrameConverter {
 public:
-    // Throws std::runtime_error when libswscale has no conversion for the format.
-    explicit FrameConverter(const VideoFrameFormat& format);
+    // Takes frame memory from `pool`, which must outlive the converter. Throws std::runtime_error
+    // when libswscale has no conversion for the pool's format.
+    explicit FrameConverter(VideoFramePool& pool);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
@@ -90,6 +113,7 @@ public:
     bool convert(const Bitmap& bgra, VideoFrame& out);
 
 private:
+    VideoFramePool& pool_;
     VideoFrameFormat format_;
     SwsContext* sws_ = nullptr;
 };
@@ -129,17 +153,26 @@ public:
 private:
     void drain();
     [[noreturn]] void fail(std::string message);
-    void close();
+
+    struct FormatClose {
+        void operator()(AVFormatContext* c) const;
+    };
+    struct CodecFree {
+        void operator()(AVCodecContext* c) const;
+    };
+    struct PacketFree {
+        void operator()(AVPacket* p) const;
+    };
 
     std::filesystem::path path_;
     VideoWriterSettings settings_;
     VideoFrameFormat format_;
     PacketRewrite rewrite_;
-    AVFormatContext* formatContext_ = nullptr;
-    AVCodecContext* codec_ = nullptr;
-    AVPacket* packet_ = nullptr;
+    // Destroyed in reverse order: the packet, the encoder, then the container (closing the file).
+    std::unique_ptr<AVFormatContext, FormatClose> formatContext_;
+    std::unique_ptr<AVCodecContext, CodecFree> codec_;
+    std::unique_ptr<AVPacket, PacketFree> packet_;
     std::optional<std::int64_t> lastDts_;
-    bool fileOpen_ = false;
     bool failed_ = false;
 };
 

@@ -57,7 +57,8 @@ TEST(VideoWriter, ConverterUsesBT709LimitedRange) {
     };
     const int w = 64, h = 16;
     for (int pixfmt : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUVA444P10LE}) {
-        FrameConverter converter({w, h, pixfmt});
+        VideoFramePool pool({w, h, pixfmt});
+        FrameConverter converter(pool);
         for (const Colour& c : colours) {
             Bitmap bgra(w, h);
             for (int y = 0; y < h; ++y)
@@ -86,7 +87,8 @@ TEST(VideoWriter, ConverterUsesBT709LimitedRange) {
 
 // A frame the encoder still holds is never written over: the next conversion takes new memory.
 TEST(VideoWriter, ConverterNeverWritesIntoAFrameStillReferenced) {
-    FrameConverter converter({32, 8, AV_PIX_FMT_YUV420P});
+    VideoFramePool pool({32, 8, AV_PIX_FMT_YUV420P});
+    FrameConverter converter(pool);
     Bitmap black(32, 8);
     VideoFrame frame;
     ASSERT_TRUE(converter.convert(black, frame));
