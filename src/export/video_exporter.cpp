@@ -36,7 +36,7 @@ struct Slot {
     int stride = 0;
     VideoFrame frame;
     // Written by the worker that drew the frame, read by the calling thread after the batch.
-    bool drawn = false;
+    bool converted = false; // false: no frame memory could be had
     std::string renderError;
 };
 
@@ -115,7 +115,7 @@ private:
 
     void draw(int index, const Job& job) {
         Slot& slot = sets_[job.set][static_cast<std::size_t>(index)];
-        slot.drawn = false;
+        slot.converted = false;
         slot.renderError.clear();
         const std::int64_t f = job.start + index;
         try {
@@ -125,7 +125,7 @@ private:
             renderers_[static_cast<std::size_t>(index)]->render(bitmap, size_.width, size_.height, time,
                                                                 false);
             if (unpremultiply_) unpremultiply(bitmap);
-            slot.drawn = converters_[static_cast<std::size_t>(index)]->convert(bitmap, slot.frame);
+            slot.converted = converters_[static_cast<std::size_t>(index)]->convert(bitmap, slot.frame);
         } catch (const std::exception& e) {
             slot.renderError = e.what();
             if (slot.renderError.empty()) slot.renderError = "unbekannter Fehler";
@@ -235,9 +235,17 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     } catch (const std::bad_alloc&) {
         throw ExportError::failed("Kein Pixelpuffer verfügbar");
     }
-    VideoFramePool frames(writer.frameFormat());
-    Workers pool(std::move(renderers), sets, size, rate,
-                 alphaOutput && settings.alphaMode == AlphaMode::straight, frames);
+    // Frame memory shared by the converters, then the workers (destroyed first, joining their threads).
+    std::unique_ptr<VideoFramePool> frames;
+    std::unique_ptr<Workers> pool;
+    try {
+        frames = std::make_unique<VideoFramePool>(writer.frameFormat());
+        pool = std::make_unique<Workers>(std::move(renderers), sets, size, rate,
+                                         alphaOutput && settings.alphaMode == AlphaMode::straight, *frames);
+    } catch (const std::exception& e) {
+        throw ExportError::failed(std::string("Zeichenfläche konnte nicht erzeugt werden (") + e.what() +
+                                  ")");
+    }
 
     auto batchSize = [&](std::int64_t start) {
         return static_cast<int>(std::min<std::int64_t>(total - start, workers));
@@ -250,21 +258,21 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     std::int64_t start = 0;
     int set = 0;
     if (isCancelled()) cancel();
-    pool.run(set, start, batchSize(start));
+    pool->run(set, start, batchSize(start));
     for (;;) {
         const int count = batchSize(start);
-        pool.wait();
+        pool->wait();
         for (int i = 0; i < count; ++i) {
             const Slot& slot = sets[set][static_cast<std::size_t>(i)];
             if (!slot.renderError.empty())
                 throw ExportError::failed("Bild " + std::to_string(start + i) +
                                           " konnte nicht gezeichnet werden (" + slot.renderError + ")");
-            if (!slot.drawn) throw ExportError::failed("Zeichenfläche konnte nicht erzeugt werden");
+            if (!slot.converted) throw ExportError::failed("Pixelpuffer konnte nicht erzeugt werden");
         }
         const std::int64_t next = start + count;
         if (next < total) {
             if (isCancelled()) cancel();
-            pool.run(set ^ 1, next, batchSize(next));
+            pool->run(set ^ 1, next, batchSize(next));
         }
         for (int i = 0; i < count; ++i) {
             const std::int64_t f = start + i;

@@ -43,16 +43,19 @@ int activeProcessorCount();
 
 // Writes the document's animation (build plus hold duration) to `to`, replacing a file there.
 // Synchronous; returns when the file is complete. The renderers come from
-// ChartFactory::renderer(config, parsed, format), one per worker.
+// ChartFactory::renderer(config, parsed, format), one per worker (video_exporter_chart.cpp, built
+// once the chart factory is part of the core).
 //
 // Threads: `progress` and `isCancelled` are called on the calling thread only. `isCancelled` is
 // asked before every batch of frames is drawn, the first one included; `progress` is called in
 // frame order after each frame the encoder accepted, with (frame + 1) ÷ total, the last call 1.0.
 // Frames are drawn and converted on the workers; at most two batches (2 × workers frames) exist.
 //
-// Throws ExportError: setup (nothing written, an existing file untouched where the check comes
-// first), failed (the partial file stays), cancelled (the partial file has been removed); and
-// std::filesystem::filesystem_error when an existing destination cannot be removed.
+// Throws ExportError: setup (a transparent background with another codec than ProRes 4444, an
+// invalid duration, a renderer that cannot be made, or a folder at the destination: nothing touched;
+// a file or track that cannot be created: no file), failed (the partial file stays), cancelled (the
+// partial file has been removed); and std::filesystem::filesystem_error when an existing
+// destination cannot be removed (the old file stays).
 void exportVideo(const ChartConfig& config, const std::vector<ParsedSegment>& parsed,
                  const ExportSettings& settings, CanvasFormat format, const std::filesystem::path& to,
                  const Progress& progress, const IsCancelled& isCancelled);
