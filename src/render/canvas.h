@@ -10,7 +10,6 @@
 #include "render/path.h"
 
 #include <cairo.h>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -28,14 +27,17 @@ enum class DrawMode { fill, stroke, fillStroke };
 //   The transform maps user space to device pixels; `currentTransform()` reads it.
 // - Colours are straight (not premultiplied) sRGB with alpha, clamped to 0 … 1.
 // - Fills use the non-zero winding rule. Line widths are in user space at the time of drawing; a
-//   width of 0 draws nothing.
+//   width of 0 draws nothing (no hairline).
 // - The context alpha multiplies everything drawn or composited; the blend mode applies to every
 //   drawing and to the composite of a layer; the shadow, when set, falls under everything drawn or
 //   composited next: each drawing call casts its own, a layer casts one for its whole content.
 // - Shadows: `setShadow(offset, blur, color)` takes the offset in device pixels with the height
 //   pointing UP on screen (positive height moves the shadow up), neither offset nor blur follows
 //   the transform, the blur radius b acts as a Gaussian of standard deviation b / 2, and the
-//   colour's alpha multiplies the blurred coverage.
+//   colour's alpha multiplies the blurred coverage. The blur covers only the content's bounds
+//   grown by its reach; wide blurs run at a reduced resolution (see AlphaBlur).
+// - The canvas knows no y-up rules: callers that place things from the bottom (a checkerboard
+//   counted from the bottom-left corner) convert with `height()`.
 // - Transparency layers: inside, drawing starts with alpha 1, no shadow and normal blending (the
 //   transform, clip, colours and line settings carry on); blend modes inside act on the layer alone;
 //   ending the layer composites its content as one picture with the alpha, shadow and blend mode in
@@ -109,7 +111,7 @@ public:
         int depth_;
     };
 
-    // Transform (user space → device pixels).
+    // Transform (user space → device pixels). Positive rotations turn clockwise on the picture.
     void translate(double dx, double dy);
     void scale(double sx, double sy);
     void rotate(double radians);
