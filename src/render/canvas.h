@@ -7,6 +7,7 @@
 #include "render/alpha_blur.h"
 #include "render/bitmap.h"
 #include "render/geometry.h"
+#include "render/layer_composite.h"
 #include "render/path.h"
 
 #include <cairo.h>
@@ -166,12 +167,6 @@ public:
     void flush();
 
 private:
-    struct IntRect {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        bool empty() const { return x1 <= x0 || y1 <= y0; }
-        IntRect united(const IntRect& o) const;
-        IntRect intersected(const IntRect& o) const;
-    };
     struct State {
         Affine ctm;
         bool ctmValid = true;
@@ -187,9 +182,9 @@ private:
         bool opensLayer = false; // this level was pushed by beginTransparencyLayer
     };
     struct Layer {
-        int depth = 0; // depth() right after it opened
-        State opened;  // the state it composites with
-        IntRect dirty; // device pixels its content may cover
+        int depth = 0;   // depth() right after it opened
+        State opened;    // the state it composites with
+        PixelRect dirty; // device pixels its content may cover
     };
 
     State& top() { return states_.back(); }
@@ -197,7 +192,7 @@ private:
     void restoreTo(int depth);
     void endTransparencyLayerAt(int depth);
     void popState();
-    int beginLayer(std::optional<IntRect> deviceBounds);
+    int beginLayer(std::optional<PixelRect> deviceBounds);
     void endTopLayer();
     void setTransform(const Affine& t);
     bool canDraw() const;
@@ -205,15 +200,13 @@ private:
 
     // Device bounds of the path's points (control points included), grown by the stroke's reach
     // when `stroked` and by one pixel of antialiasing; none when the path cannot be drawn.
-    std::optional<IntRect> pathDeviceBounds(const Path& path, const Affine& transform, bool stroked) const;
-    IntRect deviceBounds(const Rect& userRect) const;
+    std::optional<PixelRect> pathDeviceBounds(const Path& path, const Affine& transform, bool stroked) const;
+    PixelRect deviceBounds(const Rect& userRect) const;
     void emitPath(const Path& path, const Affine& transform);
     void drawShape(const Path& path, const Affine& transform, bool fill, bool stroke);
     void paintCurrentPath(bool fill, bool stroke, const State& s, double alpha, cairo_operator_t op);
-    void markDirty(const IntRect& r);
-    IntRect castShadow(cairo_surface_t* group, const IntRect& region, const State& s);
-    std::optional<IntRect> compositeWithShadow(cairo_surface_t* group, const IntRect& region, const State& s);
-    IntRect surfaceRect() const { return {0, 0, width_, height_}; }
+    void markDirty(const PixelRect& r);
+    PixelRect surfaceRect() const { return {0, 0, width_, height_}; }
 
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
