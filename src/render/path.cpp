@@ -176,6 +176,19 @@ void Path::addArcToPoint(Point t1, Point t2, double radius) {
 }
 
 void Path::append(const Path& other, const Affine& t) {
+    if (other.verbs_.empty()) return;
+    if (other.verbs_.front() == Verb::move) {
+        // Every path built through this interface starts with a move, so its verbs can be copied as
+        // they are and only its points transformed: the same result as replaying them, much faster
+        // for the many glyph outlines of a line of text.
+        verbs_.insert(verbs_.end(), other.verbs_.begin(), other.verbs_.end());
+        points_.reserve(points_.size() + other.points_.size());
+        for (Point p : other.points_) points_.push_back(t.apply(p));
+        current_ = t.apply(other.current_);
+        subpathStart_ = t.apply(other.subpathStart_);
+        hasCurrent_ = true;
+        return;
+    }
     size_t pi = 0;
     for (Verb v : other.verbs_) {
         switch (v) {

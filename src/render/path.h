@@ -2,6 +2,7 @@
 // and the canvas all use it, so layouts and tests can measure shapes without any drawing context.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
     void append(const Path& other, const Affine& transform = {});
 
     Path transformed(const Affine& t) const;
+    // Room for this many verbs and points in all, so that building a long path (a line of glyph
+    // outlines) does not grow its storage step by step.
+    void reserve(std::size_t verbCount, std::size_t pointCount) {
+        verbs_.reserve(verbCount);
+        points_.reserve(pointCount);
+    }
     bool isEmpty() const { return verbs_.empty(); }
     bool hasCurrentPoint() const { return hasCurrent_; }
     Point currentPoint() const { return current_; }

@@ -1,0 +1,395 @@
+// Reading, checking and conforming one ProRes frame: frame header, picture header, slice index and
+// the run-length coded alpha data of every slice, byte and bit exact.
+#include "export/prores_bitstream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+
+namespace kelvaron::ProResBitstream {
+
+namespace {
+
+// Byte offsets inside a frame. The frame begins with its size and the four bytes 'icpf'; the frame
+// header follows at 8 and holds its own length in its first two bytes.
+constexpr std::size_t kFrameHeaderAt = 8;
+constexpr std::size_t kMinFrameHeader = 20;
+constexpr std::size_t kVersionAt = kFrameHeaderAt + 2;
+constexpr std::size_t kWidthAt = kFrameHeaderAt + 8;
+constexpr std::size_t kHeightAt = kFrameHeaderAt + 10;
+constexpr std::size_t kFrameFlagsAt = kFrameHeaderAt + 12;
+constexpr std::size_t kAlphaByteAt = kFrameHeaderAt + 17;
+constexpr std::size_t kMatrixFlagsAt = kFrameHeaderAt + 19;
+// Frame flags: chroma format in bits 7–6 and interlace mode in bits 3–2; the rest is reserved.
+constexpr std::uint8_t kFrameFlagsUsed = 0xCC;
+// Alpha byte: the alpha channel type in the low four bits; the high four are reserved.
+constexpr std::uint8_t kAlphaTypeBits = 0x0F;
+constexpr std::size_t kMinPictureHeader = 8;
+constexpr std::size_t kMinAlphaSliceHeader = 8;
+// The run code that ends a slice's alpha data when its last value came as a difference: a single
+// one bit ("no run"), as conforming encoders write it.
+constexpr std::uint8_t kRunCodeByte = 0x80;
+
+std::uint32_t readBE16(std::span<const std::uint8_t> b, std::size_t at) {
+    return std::uint32_t(b[at]) << 8 | b[at + 1];
+}
+
+std::uint32_t readBE32(std::span<const std::uint8_t> b, std::size_t at) {
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+           b[at + 3];
+}
+
+void writeBE16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    b[at] = std::uint8_t(v >> 8);
+    b[at + 1] = std::uint8_t(v);
+}
+
+void writeBE32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    b[at] = std::uint8_t(v >> 24);
+    b[at + 1] = std::uint8_t(v >> 16);
+    b[at + 2] = std::uint8_t(v >> 8);
+    b[at + 3] = std::uint8_t(v);
+}
+
+// Most significant bit first, as ProRes packs its codes. Every read is checked against the end of
+// the data by the caller through `left()`.
+class BitReader {
+public:
+    explicit BitReader(std::span<const std::uint8_t> data) : data_(data), limit_(data.size() * 8) {}
+
+    std::size_t position() const { return pos_; }
+    std::size_t left() const { return limit_ - pos_; }
+
+    // The next `n` bits (1 ≤ n ≤ 16, n ≤ left()) as an unsigned number.
+    std::uint32_t read(int n) {
+        const std::size_t byte = pos_ >> 3;
+        std::uint32_t window = std::uint32_t(data_[byte]) << 16;
+        if (byte + 1 < data_.size()) window |= std::uint32_t(data_[byte + 1]) << 8;
+        if (byte + 2 < data_.size()) window |= data_[byte + 2];
+        const int shift = 24 - int(pos_ & 7) - n;
+        pos_ += std::size_t(n);
+        return (window >> shift) & ((1u << n) - 1);
+    }
+
+    // True when every bit from the current position to the end is zero.
+    bool restIsZero() const {
+        if (pos_ >= limit_) return true;
+        const std::size_t byte = pos_ >> 3;
+        const std::uint8_t tail = std::uint8_t(data_[byte] << (pos_ & 7));
+        if (tail != 0) return false;
+        return std::all_of(data_.begin() + std::ptrdiff_t(byte) + 1, data_.end(),
+                           [](std::uint8_t b) { return b == 0; });
+    }
+
+private:
+    std::span<const std::uint8_t> data_;
+    std::size_t limit_;
+    std::size_t pos_ = 0;
+};
+
+enum class AlphaEnd {
+    run,        // the last values came as a run: complete
+    terminated, // the last value came as a difference and the run code follows it
+    padding,    // the last value came as a difference, only zero padding bits follow
+    noPadding,  // the last value came as a difference on the very last bit of the data
+    fault,      // the data cannot be read; see the message
+};
+
+struct AlphaWalk {
+    AlphaEnd end = AlphaEnd::fault;
+    std::size_t endBit = 0; // bit position right after the last difference (padding, noPadding)
+    const char* fault = nullptr;
+};
+
+// Walks the alpha data of one slice: `count` values, starting from the all-ones value. Each value
+// is a difference to the one before (a flag bit, then the full value in `bits` bits, or a short code
+// of 4 or 7 bits), and after each difference one bit says whether another difference follows (1) or
+// a run of the same value (0, then 4 bits, or 4 zero bits and 11 bits). The data does not say where
+// it ends: the count does. A difference that gives the last value is still followed by its code,
+// the single bit 1 ("no run"); decoders read that code, and FFmpeg 5.1 leaves it out.
+AlphaWalk walkAlpha(std::span<const std::uint8_t> data, int count, int bits) {
+    constexpr const char* kCut = "Alphadaten brechen vor dem letzten Wert ab";
+    const int shortBits = bits == 16 ? 7 : 4;
+    BitReader r(data);
+    AlphaWalk walk;
+    int values = 0;
+    for (;;) {
+        if (r.left() < 1) return {AlphaEnd::fault, 0, kCut};
+        const int codeBits = r.read(1) ? bits : shortBits;
+        if (r.left() < std::size_t(codeBits)) return {AlphaEnd::fault, 0, kCut};
+        r.read(codeBits);
+        if (++values == count) break;
+        if (r.left() < 1) return {AlphaEnd::fault, 0, kCut};
+        if (r.read(1)) continue;
+        if (r.left() < 4) return {AlphaEnd::fault, 0, kCut};
+        std::uint32_t run = r.read(4);
+        if (run == 0) {
+            if (r.left() < 11) return {AlphaEnd::fault, 0, kCut};
+            run = r.read(11);
+        }
+        if (run > std::uint32_t(count - values))
+            return {AlphaEnd::fault, 0, "Alphalauf reicht über das Slice-Ende hinaus"};
+        values += int(run);
+        if (values == count) return {AlphaEnd::run, 0, nullptr};
+    }
+    // The last value came as a difference. What follows decides whether the data is terminated.
+    walk.endBit = r.position();
+    if (r.left() == 0) {
+        walk.end = AlphaEnd::noPadding;
+        return walk;
+    }
+    if (r.restIsZero()) {
+        walk.end = AlphaEnd::padding;
+        return walk;
+    }
+    if (r.read(1)) {
+        walk.end = AlphaEnd::terminated;
+        return walk;
+    }
+    return {AlphaEnd::fault, 0, "unerwartete Daten nach dem letzten Alphawert"};
+}
+
+// One slice whose alpha data needs its run code.
+struct Fix {
+    int slice = 0;
+    std::size_t sliceEnd = 0;  // frame offset right after the slice
+    std::size_t bitOffset = 0; // frame bit offset of the padding bit (padding)
+    bool extraByte = false;    // no padding bit left: one more byte
+};
+
+struct Reading {
+    FrameReport report;
+    std::size_t pictureAt = 0;
+    std::size_t indexAt = 0;
+    std::vector<Fix> fixes;
+};
+
+std::string sliceFault(int slice, const char* what) {
+    return "ProRes-Slice " + std::to_string(slice) + ": " + what;
+}
+
+Reading read(std::span<const std::uint8_t> frame, bool collectFixes) {
+    Reading reading;
+    FrameReport& rep = reading.report;
+    const std::size_t size = frame.size();
+    if (size < kFrameHeaderAt + kMinFrameHeader) {
+        rep.error = "ProRes-Frame zu kurz (" + std::to_string(size) + " Bytes)";
+        return reading;
+    }
+    if (frame[4] != 'i' || frame[5] != 'c' || frame[6] != 'p' || frame[7] != 'f') {
+        rep.error = "ProRes-Frame ohne Kennung „icpf“";
+        return reading;
+    }
+    const std::size_t frameHeader = readBE16(frame, kFrameHeaderAt);
+    rep.version = int(readBE16(frame, kVersionAt));
+    rep.width = int(readBE16(frame, kWidthAt));
+    rep.height = int(readBE16(frame, kHeightAt));
+    rep.frameFlags = frame[kFrameFlagsAt];
+    rep.chromaFormat = rep.frameFlags >> 6;
+    rep.interlaceMode = (rep.frameFlags >> 2) & 3;
+    rep.alphaByte = frame[kAlphaByteAt];
+    const int alphaType = rep.alphaByte & kAlphaTypeBits;
+    rep.alphaBits = alphaType == 1 ? 8 : alphaType == 2 ? 16 : 0;
+
+    if (frameHeader < kMinFrameHeader || frameHeader > size - kFrameHeaderAt) {
+        rep.error = "ProRes-Frame-Kopf hat eine ungültige Länge (" + std::to_string(frameHeader) + " Bytes)";
+        return reading;
+    }
+    if (rep.version > 1) {
+        rep.error = "ProRes-Bitstromversion " + std::to_string(rep.version) + " wird nicht unterstützt";
+        return reading;
+    }
+    if (rep.chromaFormat != 2 && rep.chromaFormat != 3) {
+        rep.error = "ProRes-Frame mit unbekanntem Chroma-Format " + std::to_string(rep.chromaFormat);
+        return reading;
+    }
+    if (rep.interlaceMode != 0) {
+        rep.error = "ProRes-Frame ist halbbildkodiert; nur Vollbilder werden unterstützt";
+        return reading;
+    }
+    if (alphaType > 2) {
+        rep.error = "ProRes-Frame mit unbekanntem Alphakanal-Typ " + std::to_string(alphaType);
+        return reading;
+    }
+    const int matrices = std::popcount(unsigned(frame[kMatrixFlagsAt] & 3));
+    if (frameHeader < kMinFrameHeader + 64 * std::size_t(matrices)) {
+        rep.error = "ProRes-Frame-Kopf zu kurz für seine Quantisierungsmatrizen";
+        return reading;
+    }
+    if (rep.width == 0 || rep.height == 0) {
+        rep.error = "ProRes-Frame ohne Bildgröße";
+        return reading;
+    }
+
+    // Picture header: its length in the top five bits of its first byte, the picture size, the
+    // slice count and the slice size as powers of two in macroblocks.
+    const std::size_t pictureAt = kFrameHeaderAt + frameHeader;
+    reading.pictureAt = pictureAt;
+    if (size - pictureAt < kMinPictureHeader) {
+        rep.error = "ProRes-Picture-Kopf ist unvollständig";
+        return reading;
+    }
+    const std::size_t pictureHeader = frame[pictureAt] >> 3;
+    if (pictureHeader < kMinPictureHeader || pictureHeader > size - pictureAt) {
+        rep.error =
+            "ProRes-Picture-Kopf hat eine ungültige Länge (" + std::to_string(pictureHeader) + " Bytes)";
+        return reading;
+    }
+    const std::uint32_t pictureSize = readBE32(frame, pictureAt + 1);
+    const int sliceCount = int(readBE16(frame, pictureAt + 5));
+    const int log2SliceWidth = frame[pictureAt + 7] >> 4;
+    const int log2SliceHeight = frame[pictureAt + 7] & 0x0F;
+    if (log2SliceWidth > 3 || log2SliceHeight != 0) {
+        rep.error = "ProRes-Slice-Größe " + std::to_string(1 << std::min(log2SliceWidth, 15)) + "×" +
+                    std::to_string(1 << log2SliceHeight) + " Makroblöcke wird nicht unterstützt";
+        return reading;
+    }
+    // Each macroblock row is cut into slices of the nominal width, and what is left at its right
+    // end into slices of the next smaller powers of two.
+    const int mbWidth = (rep.width + 15) / 16;
+    const int mbHeight = (rep.height + 15) / 16;
+    const int nominal = 1 << log2SliceWidth;
+    const int perRow = (mbWidth >> log2SliceWidth) + std::popcount(unsigned(mbWidth & (nominal - 1)));
+    const int expected = perRow * mbHeight;
+    if (sliceCount != expected) {
+        rep.error = "ProRes-Slice-Anzahl " + std::to_string(sliceCount) +
+                    " passt nicht zur Bildgröße (erwartet " + std::to_string(expected) + ")";
+        return reading;
+    }
+    rep.slices = sliceCount;
+    const std::size_t indexAt = pictureAt + pictureHeader;
+    reading.indexAt = indexAt;
+    if (size - indexAt < 2 * std::size_t(sliceCount)) {
+        rep.error = "ProRes-Slice-Tabelle ist unvollständig";
+        return reading;
+    }
+    std::size_t slicesTotal = 0;
+    for (int i = 0; i < sliceCount; ++i) slicesTotal += readBE16(frame, indexAt + 2 * std::size_t(i));
+    const std::size_t firstSliceAt = indexAt + 2 * std::size_t(sliceCount);
+    if (slicesTotal > size - firstSliceAt) {
+        rep.error = "ProRes-Slices reichen über das Frame-Ende hinaus";
+        return reading;
+    }
+    const std::size_t pictureBytes = firstSliceAt + slicesTotal - pictureAt;
+    rep.sizesConsistent =
+        readBE32(frame, 0) == size && pictureSize == pictureBytes && firstSliceAt + slicesTotal == size;
+
+    if (rep.alphaBits == 0) return reading;
+
+    std::size_t sliceAt = firstSliceAt;
+    int mbX = 0;
+    int sliceMbs = nominal;
+    for (int i = 0; i < sliceCount; ++i) {
+        while (mbWidth - mbX < sliceMbs) sliceMbs >>= 1;
+        const std::size_t sliceSize = readBE16(frame, indexAt + 2 * std::size_t(i));
+        const auto slice = frame.subspan(sliceAt, sliceSize);
+        const std::size_t header = slice.empty() ? 0 : slice[0] >> 3;
+        if (header < kMinAlphaSliceHeader || header > sliceSize) {
+            rep.error = sliceFault(i, "Kopf ist unvollständig");
+            return reading;
+        }
+        const std::size_t planes = readBE16(slice, 2) + readBE16(slice, 4) + readBE16(slice, 6);
+        if (planes > sliceSize - header) {
+            rep.error = sliceFault(i, "Ebenengrößen übersteigen die Slice-Größe");
+            return reading;
+        }
+        const std::size_t alphaAt = header + planes;
+        if (alphaAt == sliceSize) {
+            rep.error = sliceFault(i, "keine Alphadaten");
+            return reading;
+        }
+        const AlphaWalk walk = walkAlpha(slice.subspan(alphaAt), 256 * sliceMbs, rep.alphaBits);
+        if (walk.end == AlphaEnd::fault) {
+            rep.error = sliceFault(i, walk.fault);
+            return reading;
+        }
+        if (walk.end == AlphaEnd::padding || walk.end == AlphaEnd::noPadding) {
+            ++rep.unterminatedSlices;
+            const bool extraByte = walk.end == AlphaEnd::noPadding;
+            if (extraByte) ++rep.slicesWithoutPadding;
+            if (collectFixes)
+                reading.fixes.push_back(
+                    {i, sliceAt + sliceSize, (sliceAt + alphaAt) * 8 + walk.endBit, extraByte});
+        }
+        sliceAt += sliceSize;
+        mbX += sliceMbs;
+        if (mbX == mbWidth) {
+            mbX = 0;
+            sliceMbs = nominal;
+        }
+    }
+    return reading;
+}
+
+int conformingVersion(const FrameReport& r) {
+    return r.chromaFormat == 3 || r.alphaBits != 0 ? 1 : 0;
+}
+
+} // namespace
+
+bool FrameReport::versionConforms() const {
+    return version == conformingVersion(*this);
+}
+
+bool FrameReport::reservedBitsClear() const {
+    return (frameFlags & ~kFrameFlagsUsed) == 0 && (alphaByte & ~kAlphaTypeBits) == 0;
+}
+
+bool FrameReport::conforms() const {
+    return error.empty() && sizesConsistent && versionConforms() && reservedBitsClear() &&
+           unterminatedSlices == 0;
+}
+
+FrameReport check(std::span<const std::uint8_t> frame) {
+    return read(frame, false).report;
+}
+
+std::vector<std::uint8_t> conformAlpha(std::span<const std::uint8_t> frame) {
+    const Reading reading = read(frame, true);
+    const FrameReport& rep = reading.report;
+    if (!rep.error.empty()) throw FrameError(rep.error);
+    if (!rep.sizesConsistent) throw FrameError("ProRes-Größenangaben widersprechen sich");
+
+    const std::size_t added = std::size_t(rep.slicesWithoutPadding);
+    if (std::uint64_t(frame.size()) + added > 0xFFFFFFFFu) throw FrameError("ProRes-Frame wird zu groß");
+    for (const Fix& fix : reading.fixes) {
+        if (fix.extraByte && readBE16(frame, reading.indexAt + 2 * std::size_t(fix.slice)) == 0xFFFF)
+            throw FrameError("ProRes-Slice " + std::to_string(fix.slice) +
+                             " ist zu groß für den Abschlusscode");
+    }
+
+    std::vector<std::uint8_t> out;
+    out.reserve(frame.size() + added);
+    std::size_t copied = 0;
+    for (const Fix& fix : reading.fixes) {
+        if (!fix.extraByte) continue;
+        out.insert(out.end(), frame.begin() + std::ptrdiff_t(copied),
+                   frame.begin() + std::ptrdiff_t(fix.sliceEnd));
+        out.push_back(kRunCodeByte);
+        copied = fix.sliceEnd;
+    }
+    out.insert(out.end(), frame.begin() + std::ptrdiff_t(copied), frame.end());
+
+    // Bytes inserted so far shift every later padding bit; the index and headers lie before all
+    // slices and keep their offsets.
+    std::size_t shift = 0;
+    for (const Fix& fix : reading.fixes) {
+        const std::size_t indexEntry = reading.indexAt + 2 * std::size_t(fix.slice);
+        if (fix.extraByte) {
+            writeBE16(out, indexEntry, readBE16(frame, indexEntry) + 1);
+            ++shift;
+        } else {
+            out[fix.bitOffset / 8 + shift] |= std::uint8_t(0x80 >> (fix.bitOffset % 8));
+        }
+    }
+    if (added != 0) {
+        writeBE32(out, reading.pictureAt + 1, readBE32(frame, reading.pictureAt + 1) + std::uint32_t(added));
+        writeBE32(out, 0, std::uint32_t(out.size()));
+    }
+    writeBE16(out, kVersionAt, std::uint32_t(conformingVersion(rep)));
+    out[kFrameFlagsAt] &= kFrameFlagsUsed;
+    out[kAlphaByteAt] &= kAlphaTypeBits;
+    return out;
+}
+
+} // namespace kelvaron::ProResBitstream

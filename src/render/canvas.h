@@ -1,0 +1,225 @@
+// Canvas: the 2-D drawing context of every renderer, a thin layer over Cairo that keeps what Cairo
+// lacks (context alpha, drop shadow, blend mode in one save/restore stack, transparency layers that
+// composite as one picture with their own shadow) and draws into a Bitmap's own memory.
+#pragma once
+
+#include "model/rgb_color.h"
+#include "render/alpha_blur.h"
+#include "render/bitmap.h"
+#include "render/geometry.h"
+#include "render/path.h"
+
+#include <cairo.h>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kelvaron {
+
+// How drawn pixels combine with those below: normal is source over, destinationOut erases by the
+// source's coverage and alpha, copy replaces what lies under the shape (also its alpha).
+enum class BlendMode { normal, destinationOut, copy };
+enum class LineCap { butt, round, square };
+enum class LineJoin { miter, round, bevel };
+enum class DrawMode { fill, stroke, fillStroke };
+
+// Contract.
+// - Coordinates: user space starts as device space, one unit per pixel, origin top left, y down.
+//   The transform maps user space to device pixels; `currentTransform()` reads it.
+// - Colours are straight (not premultiplied) sRGB with alpha, clamped to 0 … 1.
+// - Fills use the non-zero winding rule. Line widths are in user space at the time of drawing; a
+//   width of 0 draws nothing.
+// - The context alpha multiplies everything drawn or composited; the blend mode applies to every
+//   drawing and to the composite of a layer; the shadow, when set, falls under everything drawn or
+//   composited next: each drawing call casts its own, a layer casts one for its whole content.
+// - Shadows: `setShadow(offset, blur, color)` takes the offset in device pixels with the height
+//   pointing UP on screen (positive height moves the shadow up), neither offset nor blur follows
+//   the transform, the blur radius b acts as a Gaussian of standard deviation b / 2, and the
+//   colour's alpha multiplies the blurred coverage.
+// - Transparency layers: inside, drawing starts with alpha 1, no shadow and normal blending (the
+//   transform, clip, colours and line settings carry on); blend modes inside act on the layer alone;
+//   ending the layer composites its content as one picture with the alpha, shadow and blend mode in
+//   effect when it began. A bounded layer clips its content to the device rectangle round its
+//   bounds; its shadow may reach past them.
+// - Balance: save/restore and begin/end of layers nest like brackets, a layer counting as one
+//   saved state. `StateGuard` and `LayerGuard` keep them balanced. A restore or end that does not
+//   match (nothing saved, or a layer in the way) is a programming error: it asserts in debug builds
+//   and is ignored in release builds. The destructor asserts that everything was closed, and in
+//   release builds closes what is still open (layers are composited), so nothing drawn is lost.
+// - A transform that cannot be inverted (a scale by 0, non-finite values) is kept as the current
+//   transform, but nothing is drawn while it is in effect, and clipping with it clips everything.
+//   A path with a non-finite point, or one reaching beyond ±4 million device pixels, is not drawn
+//   (as a clip it clips everything). Non-finite colours, widths and shadow values count as 0.
+// - The bitmap's pixels are up to date after `flush()` and after the canvas is gone. The bitmap
+//   must outlive the canvas. A canvas is used by one thread at a time; canvases over different
+//   bitmaps may draw on different threads at once.
+class Canvas {
+public:
+    struct Shadow {
+        Size offset;     // device pixels, height pointing up
+        double blur = 0; // radius in device pixels
+        Color color{0, 0, 0, 1.0 / 3};
+        bool operator==(const Shadow&) const = default;
+    };
+
+    // Draws into the whole bitmap.
+    explicit Canvas(Bitmap& bitmap);
+    // Draws into the top-left width × height pixels of the bitmap (clamped to its size).
+    Canvas(Bitmap& bitmap, int width, int height);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Graphics state stack. `save` returns the depth after saving (1 for the first save), which the
+    // guards use to restore exactly their own level.
+    int save();
+    void restore();
+    // Saved states plus open layers.
+    int depth() const { return static_cast<int>(states_.size()) - 1; }
+    int layerDepth() const { return static_cast<int>(layers_.size()); }
+
+    class StateGuard {
+    public:
+        explicit StateGuard(Canvas& canvas) : canvas_(canvas), depth_(canvas.save()) {}
+        ~StateGuard() { canvas_.restoreTo(depth_); }
+        StateGuard(const StateGuard&) = delete;
+        StateGuard& operator=(const StateGuard&) = delete;
+
+    private:
+        Canvas& canvas_;
+        int depth_;
+    };
+
+    class LayerGuard {
+    public:
+        // An unbounded layer.
+        explicit LayerGuard(Canvas& canvas) : canvas_(canvas), depth_(canvas.beginTransparencyLayer()) {}
+        // A layer bounded by `bounds` in user space; no value opens an unbounded one.
+        LayerGuard(Canvas& canvas, std::optional<Rect> bounds)
+            : canvas_(canvas), depth_(canvas.beginTransparencyLayer(bounds)) {}
+        ~LayerGuard() { canvas_.endTransparencyLayerAt(depth_); }
+        LayerGuard(const LayerGuard&) = delete;
+        LayerGuard& operator=(const LayerGuard&) = delete;
+
+    private:
+        Canvas& canvas_;
+        int depth_;
+    };
+
+    // Transform (user space → device pixels).
+    void translate(double dx, double dy);
+    void scale(double sx, double sy);
+    void rotate(double radians);
+    // Applies `t` first, then the current transform.
+    void concat(const Affine& t);
+    Affine currentTransform() const { return top().ctm; }
+
+    // State of the current level.
+    void setAlpha(double alpha);
+    double alpha() const { return top().alpha; }
+    void setBlendMode(BlendMode mode) { top().blend = mode; }
+    BlendMode blendMode() const { return top().blend; }
+    void setShadow(Size offset, double blur, Color color);
+    void clearShadow() { top().shadow.reset(); }
+    std::optional<Shadow> shadow() const { return top().shadow; }
+    void setFillColor(Color c);
+    void setStrokeColor(Color c);
+    Color fillColor() const { return top().fill; }
+    Color strokeColor() const { return top().stroke; }
+    void setLineWidth(double width);
+    double lineWidth() const { return top().lineWidth; }
+    void setLineCap(LineCap cap);
+    void setLineJoin(LineJoin join);
+    void setMiterLimit(double limit);
+    void setShouldAntialias(bool on);
+
+    // Clipping (intersects the current clip; undone by restore).
+    void clipToRect(const Rect& r);
+    void clipToPath(const Path& path, const Affine& transform = {});
+
+    // Drawing. `transform` maps the path's points before the current transform (glyph outlines are
+    // placed by it); it does not scale line widths.
+    void fillPath(const Path& path, const Affine& transform = {});
+    void strokePath(const Path& path, const Affine& transform = {});
+    // Fill, then stroke over it; with a shadow, both cast one shadow together.
+    void drawPath(const Path& path, DrawMode mode, const Affine& transform = {});
+    void fillRect(const Rect& r);
+    void strokeRect(const Rect& r);
+    void fillEllipse(const Rect& r);
+    // Sets the pixels under the rectangle to fully transparent, whatever alpha, blend mode or
+    // shadow are set (inside a layer, the layer's pixels).
+    void clearRect(const Rect& r);
+
+    // Transparency layers. Both return the depth after opening (as `save` does).
+    int beginTransparencyLayer();
+    // Bounded by `bounds` in user space (corners may come in any order). No value, or a rectangle
+    // with non-finite values (a null or infinite rectangle), opens an unbounded layer.
+    int beginTransparencyLayer(std::optional<Rect> bounds);
+    void endTransparencyLayer();
+
+    // Makes every pixel drawn so far visible in the bitmap's memory.
+    void flush();
+
+private:
+    struct IntRect {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        IntRect united(const IntRect& o) const;
+        IntRect intersected(const IntRect& o) const;
+    };
+    struct State {
+        Affine ctm;
+        bool ctmValid = true;
+        double alpha = 1;
+        BlendMode blend = BlendMode::normal;
+        std::optional<Shadow> shadow;
+        Color fill{0, 0, 0, 1};
+        Color stroke{0, 0, 0, 1};
+        double lineWidth = 1;
+        double miterLimit = 10;
+        LineCap cap = LineCap::butt;
+        LineJoin join = LineJoin::miter;
+        bool opensLayer = false; // this level was pushed by beginTransparencyLayer
+    };
+    struct Layer {
+        int depth = 0; // depth() right after it opened
+        State opened;  // the state it composites with
+        IntRect dirty; // device pixels its content may cover
+    };
+
+    State& top() { return states_.back(); }
+    const State& top() const { return states_.back(); }
+    void restoreTo(int depth);
+    void endTransparencyLayerAt(int depth);
+    void popState();
+    int beginLayer(std::optional<IntRect> deviceBounds);
+    void endTopLayer();
+    void setTransform(const Affine& t);
+    bool canDraw() const;
+    bool shadowActive(const State& s) const;
+
+    // Device bounds of the path's points (control points included), grown by the stroke's reach
+    // when `stroked` and by one pixel of antialiasing; none when the path cannot be drawn.
+    std::optional<IntRect> pathDeviceBounds(const Path& path, const Affine& transform, bool stroked) const;
+    IntRect deviceBounds(const Rect& userRect) const;
+    void emitPath(const Path& path, const Affine& transform);
+    void drawShape(const Path& path, const Affine& transform, bool fill, bool stroke);
+    void paintCurrentPath(bool fill, bool stroke, const State& s, double alpha, cairo_operator_t op);
+    void markDirty(const IntRect& r);
+    IntRect castShadow(cairo_surface_t* group, const IntRect& region, const State& s);
+    std::optional<IntRect> compositeWithShadow(cairo_surface_t* group, const IntRect& region, const State& s);
+    IntRect surfaceRect() const { return {0, 0, width_, height_}; }
+
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<State> states_;
+    std::vector<Layer> layers_;
+    AlphaBlur blur_;
+};
+
+} // namespace kelvaron

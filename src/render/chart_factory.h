@@ -1,0 +1,18 @@
+// ChartFactory: the renderer of a validated document's chart kind, with its layout computed once.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "model/chart_config.h"
+#include "model/validation.h"
+#include "render/frame_renderer.h"
+
+namespace kelvaron::ChartFactory {
+
+// pie, donut → ChartRenderer; bar, column → BarRenderer; line, area → LineRenderer. Each call makes
+// a new renderer with empty caches. Never fails; `parsed` are the rows validation produced.
+std::unique_ptr<FrameRenderer> renderer(const ChartConfig& config, const std::vector<ParsedSegment>& parsed,
+                                        CanvasFormat format);
+
+} // namespace kelvaron::ChartFactory

@@ -1,0 +1,63 @@
+// The chart area left between headline and source line, and the placement of both, in design units.
+// Every layout copies these plain values; nothing here depends on the bitmap size.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/chart_config.h"
+#include "render/geometry.h"
+
+namespace kelvaron {
+
+// The design canvas: 1600 × 900 (landscape) or 900 × 1600 (portrait).
+Size designSize(CanvasFormat format);
+
+struct HeadlineLayout {
+    std::string text; // first (or only) line, trimmed
+    double size = 0;
+    double x = 0; // left edge, or centre when `centered`
+    double baseline = 0;
+    bool centered = false;
+    double lineY = 0; // the rule under the headline
+    double lineX1 = 0;
+    double lineX2 = 0;
+    std::optional<std::string> text2; // second line
+    double baseline2 = 0;
+    bool operator==(const HeadlineLayout&) const = default;
+};
+
+struct SourceLayout {
+    std::string text; // trimmed
+    double size = 0;
+    double x = 0;
+    double baseline = 0;
+    bool centered = false;
+    bool operator==(const SourceLayout&) const = default;
+};
+
+struct ChartFrame {
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double bottom = 0;
+    std::optional<HeadlineLayout> headline;
+    std::optional<SourceLayout> source;
+    bool operator==(const ChartFrame&) const = default;
+
+    static ChartFrame make(const ChartConfig& config, CanvasFormat format);
+};
+
+// The headline or source text when its flag is set and it is not empty after trimming white space
+// and line breaks at both ends; none otherwise.
+std::optional<std::string> presentHeadline(const ChartConfig& config);
+std::optional<std::string> presentSource(const ChartConfig& config);
+
+// Shrink-to-width fit: the first of start, start − 2, start − 4, … above `floor` at which the text's
+// typographic width in config.font(role, size) is at most maxWidth; when none fits, the first size
+// of that sequence at or below `floor`, unmeasured.
+double fitToWidth(const ChartConfig& config, std::string_view text, TextRole role, double start, double floor,
+                  double maxWidth);
+
+} // namespace kelvaron
