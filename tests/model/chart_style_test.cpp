@@ -3,6 +3,7 @@
 #include "model/chart_config_json.h"
 #include "model/chart_style.h"
 #include "model/palette.h"
+#include "support/test_fonts.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -210,13 +211,28 @@ TEST(ChartStyle, ApplyLaysTheLookOverEveryKindAndKeepsTheContent) {
 }
 
 TEST(ChartStyle, ApplyMakesFacesTheFamilyLacksAutomatic) {
-    ChartConfig look = ChartConfig::defaults(ChartKind::pie);
-    look.fontFamily = "Keine Schrift dieses Namens";
-    look.fontStyles = {"Bold", "Black", "Regular", "Italic"};
-    ChartConfig doc = ChartConfig::defaults(ChartKind::bar);
-    ChartStyle("Look", look).apply(doc);
-    EXPECT_EQ(doc.fontFamily, "Keine Schrift dieses Namens");
-    EXPECT_EQ(doc.fontStyles, FontStyles{});
+    kelvaron::testing::useTestFonts();
+    struct Case {
+        const char* family;
+        FontStyles faces, expected;
+    };
+    const Case cases[] = {
+        {"Source Sans Pro",
+         {"Bold", "bold", "Semibold ", "Italic"},
+         {"Bold", std::nullopt, std::nullopt, "Italic"}},
+        {"Keine Schrift dieses Namens", {"Bold", "Black", "Regular", "Italic"}, {}},
+    };
+    for (const Case& c : cases) {
+        ChartConfig look = ChartConfig::defaults(ChartKind::pie);
+        look.fontFamily = c.family;
+        look.fontStyles = c.faces;
+        const ChartStyle style("Look", look);
+        EXPECT_EQ(style.fontStyles, c.faces); // the style keeps them; only the document is cleaned
+        ChartConfig doc = ChartConfig::defaults(ChartKind::bar);
+        style.apply(doc);
+        EXPECT_EQ(doc.fontFamily, c.family);
+        EXPECT_EQ(doc.fontStyles, c.expected) << c.family;
+    }
 }
 
 TEST(ChartStyle, RowColoursOfABarChartBecomeTheLineChartsPalette) {
