@@ -1,6 +1,4 @@
 // VideoExporter::exportVideo for a chart document: the renderers come from the chart factory.
-// Compiled once the chart factory is part of the build.
-#if __has_include("render/chart_factory.h")
 #include "export/video_exporter.h"
 #include "render/chart_factory.h"
 
@@ -16,4 +14,3 @@ void exportVideo(const ChartConfig& config, const std::vector<ParsedSegment>& pa
 }
 
 } // namespace kelvaron::VideoExporter
-#endif
