@@ -19,7 +19,7 @@ namespace {
 
 std::optional<std::string> presentText(bool shown, const std::string& text) {
     if (!shown) return std::nullopt;
-    std::string_view trimmed = trimWhitespace(text);
+    std::string_view trimmed = trimBlanksAndLineBreaks(text);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
 }

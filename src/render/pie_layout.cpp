@@ -321,8 +321,9 @@ ChartLayout make(const ChartConfig& config, const std::vector<ParsedSegment>& pa
         std::optional<std::string> text;
         if (config.donutCenter == DonutCenter::first && !layout.segments.empty())
             text = layout.segments.front().finalText;
-        else if (config.donutCenter == DonutCenter::custom && !trimWhitespace(config.centerText).empty())
-            text = std::string(trimWhitespace(config.centerText));
+        else if (config.donutCenter == DonutCenter::custom &&
+                 !trimBlanksAndLineBreaks(config.centerText).empty())
+            text = std::string(trimBlanksAndLineBreaks(config.centerText));
         if (text && layout.holeRadius > 60) {
             CenterLabel label;
             label.countsUp = config.donutCenter == DonutCenter::first;

@@ -112,7 +112,7 @@ TEST_F(ChartFrameTest, ShrinkToWidthStepsByTwoAndEndsAtTheFloorUnmeasured) {
     const ChartFrame f = ChartFrame::make(config, CanvasFormat::landscape);
     ASSERT_TRUE(f.headline);
     EXPECT_EQ(f.headline->size, 36);
-    EXPECT_EQ(f.headline->text, std::string(trimWhitespace(longText)));
+    EXPECT_EQ(f.headline->text, std::string(trimBlanksAndLineBreaks(longText)));
     EXPECT_FALSE(f.headline->text2);
     EXPECT_GT(100 + width(f.headline->text, TextRole::headline, 36), 1500);
 }
@@ -132,8 +132,8 @@ TEST_F(ChartFrameTest, PortraitHeadlineOnOneOrTwoLines) {
     EXPECT_FALSE(one.headline->text2);
 
     config.headline = "Entwicklung der Marktanteile im deutschen Einzelhandel seit dem Jahr 2010";
-    const auto fit = BarLayoutEngine::fitLines(trimWhitespace(config.headline), TextRole::headline, 60, 40,
-                                               760, true, false, config);
+    const auto fit = BarLayoutEngine::fitLines(trimBlanksAndLineBreaks(config.headline), TextRole::headline,
+                                               60, 40, 760, true, false, config);
     ASSERT_EQ(fit.lines.size(), 2u);
     ChartFrame two = ChartFrame::make(config, CanvasFormat::portrait);
     ASSERT_TRUE(two.headline);
