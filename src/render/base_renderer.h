@@ -77,8 +77,8 @@ protected:
     Rect headlineBounds(const HeadlineLayout& headline);
     Rect sourceBounds(const SourceLayout& source);
 
-    // Scratch memory of the shadow blurs, kept from frame to frame: pass it to the frame's Canvas.
-    AlphaBlur* blurWorkspace() { return &blurWorkspace_; }
+    // Memory of the canvas's blurs and layers, kept from frame to frame: pass it to the frame's Canvas.
+    CanvasWorkspace* canvasWorkspace() { return &canvasWorkspace_; }
 
     // Groups that have stopped changing (a legend row that has come in and counted up, the finished
     // pie, the headline at full opacity) are kept as the picture their layer composited and drawn
@@ -132,7 +132,7 @@ private:
     std::size_t keptBytes_ = 0;
     int keptWidth_ = 0, keptHeight_ = 0; // the canvas size the kept pictures belong to
 
-    AlphaBlur blurWorkspace_;
+    CanvasWorkspace canvasWorkspace_;
 };
 
 } // namespace kelvaron

@@ -77,8 +77,33 @@ bool finiteRect(const Rect& r) {
 
 Canvas::Canvas(Bitmap& bitmap) : Canvas(bitmap, bitmap.width(), bitmap.height()) {}
 
-Canvas::Canvas(Bitmap& bitmap, int width, int height, AlphaBlur* workspace)
-    : blur_(workspace ? workspace : &ownBlur_) {
+int CanvasWorkspace::acquire(std::size_t bytes) {
+    int best = -1;
+    for (std::size_t i = 0; i < buffers_.size(); ++i) {
+        const Buffer& b = buffers_[i];
+        if (!b.inUse && b.size >= bytes && (best < 0 || b.size < buffers_[std::size_t(best)].size))
+            best = int(i);
+    }
+    if (best < 0) {
+        // A free buffer too small for this layer is replaced rather than kept beside the new one.
+        for (std::size_t i = 0; i < buffers_.size() && best < 0; ++i)
+            if (!buffers_[i].inUse) best = int(i);
+        if (best < 0) {
+            buffers_.emplace_back();
+            best = int(buffers_.size() - 1);
+        }
+        Buffer& b = buffers_[std::size_t(best)];
+        b.data.reset(new std::uint8_t[bytes]);
+        b.size = bytes;
+    }
+    Buffer& b = buffers_[std::size_t(best)];
+    std::memset(b.data.get(), 0, bytes);
+    b.inUse = true;
+    return best;
+}
+
+Canvas::Canvas(Bitmap& bitmap, int width, int height, CanvasWorkspace* workspace)
+    : work_(workspace ? workspace : &ownWorkspace_), blur_(&work_->blur_) {
     width_ = std::clamp(width, 0, bitmap.width());
     height_ = std::clamp(height, 0, bitmap.height());
     if (bitmap.data() && width_ > 0 && height_ > 0)
@@ -509,20 +534,22 @@ int Canvas::beginTransparencyLayer(std::optional<Rect> bounds) {
 }
 
 int Canvas::beginLayer(std::optional<PixelRect> deviceBounds) {
-    cairo_save(cr_); // holds the bounds' clip
-    if (deviceBounds) {
-        cairo_matrix_t m;
-        cairo_get_matrix(cr_, &m);
-        cairo_identity_matrix(cr_);
-        cairo_new_path(cr_);
-        const PixelRect& b = *deviceBounds;
-        cairo_rectangle(cr_, b.x0, b.y0, b.empty() ? 0 : b.x1 - b.x0, b.empty() ? 0 : b.y1 - b.y0);
-        cairo_clip(cr_);
-        cairo_set_matrix(cr_, &m);
-    }
-    cairo_push_group(cr_);
-
+    cairo_save(cr_); // holds the bounds' clip (or, for a layer of our own, the parent's state)
     Layer layer;
+    if (!beginOwnLayer(deviceBounds, layer)) {
+        if (deviceBounds) {
+            cairo_matrix_t m;
+            cairo_get_matrix(cr_, &m);
+            cairo_identity_matrix(cr_);
+            cairo_new_path(cr_);
+            const PixelRect& b = *deviceBounds;
+            cairo_rectangle(cr_, b.x0, b.y0, b.empty() ? 0 : b.x1 - b.x0, b.empty() ? 0 : b.y1 - b.y0);
+            cairo_clip(cr_);
+            cairo_set_matrix(cr_, &m);
+        }
+        cairo_push_group(cr_);
+    }
+
     layer.opened = top();
     State inner = top();
     inner.alpha = 1;
@@ -533,6 +560,67 @@ int Canvas::beginLayer(std::optional<PixelRect> deviceBounds) {
     layer.depth = depth();
     layers_.push_back(layer);
     return layer.depth;
+}
+
+// A layer of our own: a workspace buffer the size of its bounds within the clip, drawn through a
+// context of its own that takes over the parent's transform, antialiasing and clip. Cairo's group
+// would take fresh memory for every layer of every frame. Only for a clip made of rectangles (the
+// layer bounds and rectangle clips of the renderers); any other clip stays with Cairo's group.
+bool Canvas::beginOwnLayer(const std::optional<PixelRect>& deviceBounds, Layer& layer) {
+    // The clip's rectangles in device space.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr_);
+    cairo_set_matrix(cr_, &m);
+    if (clips->status != CAIRO_STATUS_SUCCESS) {
+        cairo_rectangle_list_destroy(clips);
+        return false;
+    }
+    PixelRect clipExtent;
+    for (int i = 0; i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clips->rectangles[i];
+        clipExtent = clipExtent.united({toInt(std::floor(r.x)), toInt(std::floor(r.y)),
+                                        toInt(std::ceil(r.x + r.width)), toInt(std::ceil(r.y + r.height))});
+    }
+    PixelRect extent = clipExtent.intersected(surfaceRect());
+    if (deviceBounds) extent = extent.intersected(*deviceBounds);
+    const int w = extent.x1 - extent.x0, h = extent.y1 - extent.y0;
+    if (extent.empty()) {
+        cairo_rectangle_list_destroy(clips);
+        return false; // nothing of it can show; Cairo's group of nothing costs nothing
+    }
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    const int buffer = work_->acquire(std::size_t(stride) * std::size_t(h));
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        work_->buffers_[std::size_t(buffer)].data.get(), CAIRO_FORMAT_ARGB32, w, h, stride);
+    cairo_surface_set_device_offset(surface, -extent.x0, -extent.y0);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, cairo_get_antialias(cr_));
+    cairo_set_tolerance(cr, cairo_get_tolerance(cr_));
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    // The buffer's extent clips to the bounds and to one clip rectangle that holds it (no clip at
+    // all reads as one unbounded rectangle); several rectangles, or one of partial pixels, are
+    // carried over as they are.
+    const bool oneRectangleHolds = clips->num_rectangles == 1 && clips->rectangles[0].x <= extent.x0 &&
+                                   clips->rectangles[0].y <= extent.y0 &&
+                                   clips->rectangles[0].x + clips->rectangles[0].width >= extent.x1 &&
+                                   clips->rectangles[0].y + clips->rectangles[0].height >= extent.y1;
+    if (!oneRectangleHolds) {
+        cairo_new_path(cr);
+        for (int i = 0; i < clips->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = clips->rectangles[i];
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(cr);
+    }
+    cairo_rectangle_list_destroy(clips);
+    cairo_set_matrix(cr, &m);
+    layer.parent = cr_;
+    layer.surface = surface;
+    layer.buffer = buffer;
+    cr_ = cr;
+    return true;
 }
 
 void Canvas::endTransparencyLayer() {
@@ -560,15 +648,36 @@ void Canvas::endTopLayer(std::shared_ptr<const LayerPicture>* keep) {
     Layer layer = layers_.back();
     layers_.pop_back();
     states_.pop_back();
-    cairo_pattern_t* group = cairo_pop_group(cr_);
-    cairo_restore(cr_); // the bounds' clip
-
+    cairo_pattern_t* group = nullptr;
     cairo_surface_t* surface = nullptr;
-    if (cairo_pattern_get_surface(group, &surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
-        cairo_pattern_destroy(group);
-        return;
+    if (layer.parent) {
+        cairo_destroy(cr_);
+        cr_ = layer.parent;
+        cairo_restore(cr_);
+        surface = layer.surface;
+        cairo_surface_flush(surface);
+        group = cairo_pattern_create_for_surface(surface);
+    } else {
+        group = cairo_pop_group(cr_);
+        cairo_restore(cr_); // the bounds' clip
+        if (cairo_pattern_get_surface(group, &surface) != CAIRO_STATUS_SUCCESS ||
+            cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
+            cairo_pattern_destroy(group);
+            return;
+        }
     }
+    compositeEndedLayer(layer, group, surface, keep);
+    cairo_pattern_destroy(group);
+    if (layer.parent) {
+        // Nothing may read the buffer once it serves another layer.
+        cairo_surface_finish(layer.surface);
+        cairo_surface_destroy(layer.surface);
+        work_->release(layer.buffer);
+    }
+}
+
+void Canvas::compositeEndedLayer(const Layer& layer, cairo_pattern_t* group, cairo_surface_t* surface,
+                                 std::shared_ptr<const LayerPicture>* keep) {
     double offX = 0, offY = 0;
     cairo_surface_get_device_offset(surface, &offX, &offY);
     PixelRect groupRect{toInt(-offX), toInt(-offY), toInt(-offX) + cairo_image_surface_get_width(surface),
@@ -576,19 +685,15 @@ void Canvas::endTopLayer(std::shared_ptr<const LayerPicture>* keep) {
     PixelRect region = layer.dirty.intersected(groupRect);
     const State& s = layer.opened;
     cairo_operator_t op = cairoOperator(s.blend);
-
-    if (!region.empty() && (s.alpha > 0 || op != CAIRO_OPERATOR_OVER)) {
-        if (keep && op == CAIRO_OPERATOR_OVER) {
-            *keep = keepLayer(group, surface, region, s);
-            if (*keep) {
-                cairo_pattern_destroy(group);
-                drawPicture(**keep, 1, CAIRO_OPERATOR_OVER);
-                return;
-            }
+    if (region.empty() || !(s.alpha > 0 || op != CAIRO_OPERATOR_OVER)) return;
+    if (keep && op == CAIRO_OPERATOR_OVER) {
+        *keep = keepLayer(group, surface, region, s);
+        if (*keep) {
+            drawPicture(**keep, 1, CAIRO_OPERATOR_OVER);
+            return;
         }
-        markDirty(compositeLayer(cr_, group, surface, region, s, surfaceRect()));
     }
-    cairo_pattern_destroy(group);
+    markDirty(compositeLayer(cr_, group, surface, region, s, surfaceRect()));
 }
 
 PixelRect Canvas::compositeLayer(cairo_t* cr, cairo_pattern_t* group, cairo_surface_t* surface,

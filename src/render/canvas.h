@@ -12,6 +12,7 @@
 
 #include <cairo.h>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,31 @@ private:
     CoverageMask(cairo_surface_t* surface, PixelRect bounds) : surface_(surface), bounds_(bounds) {}
     cairo_surface_t* surface_;
     PixelRect bounds_;
+};
+
+// Memory a canvas reuses instead of making it anew: the planes of the shadow blur and the pixels of
+// transparency layers. A renderer keeps one from frame to frame, so that a frame's layers take no
+// fresh memory from the system (each fresh page is a fault and a clearing by the kernel). Serves
+// one canvas at a time; must outlive the canvases it serves.
+class CanvasWorkspace {
+public:
+    CanvasWorkspace() = default;
+    CanvasWorkspace(const CanvasWorkspace&) = delete;
+    CanvasWorkspace& operator=(const CanvasWorkspace&) = delete;
+
+private:
+    friend class Canvas;
+    struct Buffer {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t size = 0;
+        bool inUse = false;
+    };
+    // A zeroed buffer of at least `bytes`, as an index into buffers_.
+    int acquire(std::size_t bytes);
+    void release(int index) { buffers_[static_cast<std::size_t>(index)].inUse = false; }
+
+    AlphaBlur blur_;
+    std::vector<Buffer> buffers_;
 };
 
 // A finished transparency layer as it was composited: its content over its shadow, at the layer's
@@ -115,10 +141,8 @@ public:
     // Draws into the whole bitmap.
     explicit Canvas(Bitmap& bitmap);
     // Draws into the top-left width × height pixels of the bitmap (clamped to its size).
-    // `workspace`, when given, is the scratch memory of the shadow blurs, kept by the caller from
-    // frame to frame so that it is not made anew for every canvas; it must outlive the canvas and
-    // serve one canvas at a time.
-    Canvas(Bitmap& bitmap, int width, int height, AlphaBlur* workspace = nullptr);
+    // `workspace`, when given, is the caller's memory for blurs and layers, kept from frame to frame.
+    Canvas(Bitmap& bitmap, int width, int height, CanvasWorkspace* workspace = nullptr);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -250,6 +274,11 @@ private:
         bool opensLayer = false; // this level was pushed by beginTransparencyLayer
     };
     struct Layer {
+        // Layers drawn into a workspace buffer through a context of their own; null for a layer
+        // that Cairo's own group holds (under a clip that is not made of rectangles).
+        cairo_t* parent = nullptr;
+        cairo_surface_t* surface = nullptr;
+        int buffer = -1;
         int depth = 0;   // depth() right after it opened
         State opened;    // the state it composites with
         PixelRect dirty; // device pixels its content may cover
@@ -261,7 +290,10 @@ private:
     void endTransparencyLayerAt(int depth);
     void popState();
     int beginLayer(std::optional<PixelRect> deviceBounds);
+    bool beginOwnLayer(const std::optional<PixelRect>& deviceBounds, Layer& layer);
     void endTopLayer(std::shared_ptr<const LayerPicture>* keep = nullptr);
+    void compositeEndedLayer(const Layer& layer, cairo_pattern_t* group, cairo_surface_t* surface,
+                             std::shared_ptr<const LayerPicture>* keep);
     PixelRect compositeLayer(cairo_t* cr, cairo_pattern_t* group, cairo_surface_t* surface,
                              const PixelRect& region, const State& s, const PixelRect& visible);
     std::shared_ptr<const LayerPicture> keepLayer(cairo_pattern_t* group, cairo_surface_t* surface,
@@ -289,8 +321,9 @@ private:
     int height_ = 0;
     std::vector<State> states_;
     std::vector<Layer> layers_;
-    AlphaBlur ownBlur_;
-    AlphaBlur* blur_; // ownBlur_ or the caller's workspace
+    CanvasWorkspace ownWorkspace_;
+    CanvasWorkspace* work_; // ownWorkspace_ or the caller's
+    AlphaBlur* blur_;       // the workspace's
 };
 
 } // namespace kelvaron

@@ -33,7 +33,7 @@ ChartRenderer::ChartRenderer(ChartConfig config, CanvasFormat format, ChartLayou
     : BaseRenderer(std::move(config), format), layout_(std::move(layout)) {}
 
 void ChartRenderer::render(Bitmap& bitmap, int width, int height, double time, bool preview) {
-    Canvas ctx(bitmap, width, height, blurWorkspace());
+    Canvas ctx(bitmap, width, height, canvasWorkspace());
     const double m = beginFrame(ctx, width, height, preview);
     const double t = time * 1000;
     const double sweepEnd = layout_.sweepEnd;
@@ -191,10 +191,16 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
             ctx.setAlpha(1);
         }
         // One path for all slices: the same picture as slice by slice, without seams between them.
-        Path halo;
-        for (const auto& s : slices)
-            if (s) halo.append(*s);
-        if (!halo.isEmpty()) ctx.drawPath(halo, DrawMode::fillStroke);
+        // The leading complete slices keep their halo from frame to frame (its coverage is kept
+        // for their count); only the growing slice's halo is rasterized anew. Their strokes
+        // overlap across the shared edge, so the two parts meet without a seam.
+        std::size_t complete = 0;
+        while (complete < n && slices[complete] && ends[complete] >= segs[complete].a1) ++complete;
+        if (complete > 0) drawCompleteHalo(ctx, slices, complete);
+        Path growing;
+        for (std::size_t i = complete; i < n; ++i)
+            if (slices[i]) growing.append(*slices[i]);
+        if (!growing.isEmpty()) ctx.drawPath(growing, DrawMode::fillStroke);
     }
 
     if (innerLayer) ctx.beginTransparencyLayer(innerBounds);
@@ -252,6 +258,26 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
         else
             ctx.endTransparencyLayer();
     }
+}
+
+void ChartRenderer::drawCompleteHalo(Canvas& ctx, const std::vector<std::optional<Path>>& slices,
+                                     std::size_t count) {
+    CompleteHalo& kept = completeHalo_;
+    if (!(kept.count == count && kept.device == ctx.currentTransform() && kept.width == ctx.width() &&
+          kept.height == ctx.height() && kept.fill && kept.stroke)) {
+        Path halo;
+        for (std::size_t i = 0; i < count; ++i)
+            if (slices[i]) halo.append(*slices[i]);
+        kept = {count,        ctx.currentTransform(),        ctx.width(),
+                ctx.height(), ctx.coverage(halo, {}, false), ctx.coverage(halo, {}, true)};
+        if (!kept.fill || !kept.stroke) {
+            kept = {};
+            ctx.drawPath(halo, DrawMode::fillStroke);
+            return;
+        }
+    }
+    ctx.fillCoverage(*kept.fill, false);
+    ctx.fillCoverage(*kept.stroke, true);
 }
 
 Rect ChartRenderer::rowBounds(const LegendRow& row, const std::string& number) {

@@ -9,6 +9,8 @@
 #include "render/base_renderer.h"
 #include "render/pie_layout.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,20 @@ private:
     Rect rowBounds(const LegendRow& row, const std::string& number);
     Rect centerBounds(const CenterLabel& label, const std::string& text);
 
+    // Fills and strokes the halo of the first `count` slices (in the current fill, stroke and line
+    // settings) through the coverage kept for them.
+    void drawCompleteHalo(Canvas& ctx, const std::vector<std::optional<Path>>& slices, std::size_t count);
+
     const ChartLayout layout_;
+
+    // The halo of the complete slices as coverage, for one count, placement and canvas size.
+    struct CompleteHalo {
+        std::size_t count = 0;
+        Affine device;
+        int width = 0, height = 0;
+        std::shared_ptr<const CoverageMask> fill, stroke;
+    };
+    CompleteHalo completeHalo_;
 };
 
 } // namespace kelvaron
