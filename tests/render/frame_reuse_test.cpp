@@ -1,0 +1,74 @@
+// What a renderer keeps from frame to frame (glyph coverage, pictures of settled groups, the halo of
+// complete slices, layer buffers) never shows: frames drawn by a renderer that has drawn other
+// frames before, in any order and at other sizes, match frames of a fresh renderer.
+#include "export/self_test_cases.h"
+#include "model/validation.h"
+#include "render/chart_factory.h"
+#include "support/test_fonts.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvaron {
+namespace {
+
+std::unique_ptr<FrameRenderer> rendererFor(const ChartConfig& config, CanvasFormat format) {
+    const Validation v = config.validate();
+    EXPECT_TRUE(v.parsed);
+    return ChartFactory::renderer(config, *v.parsed, format);
+}
+
+// The largest difference of one premultiplied channel between two bitmaps of one size.
+int largestDifference(const Bitmap& a, const Bitmap& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const std::uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)));
+        }
+    return worst;
+}
+
+TEST(FrameReuse, FramesOfAWellUsedRendererMatchFreshOnes) {
+    testing::useTestFonts();
+    // Outline and shadow over a custom background, a donut with outline, hole ring and custom
+    // centre text, the base build, a transparent background with shadow, a counting centre label.
+    const char* names[] = {"04_kontur_schatten", "32_ring_kontur_weiss", "05_grundflaeche", "07_transparent",
+                           "31_ring_zehn"};
+    // In and out of order, settled and moving, twice the same time, the end; now and then a frame
+    // of another size (kept pictures of one size must not reach another).
+    struct Step {
+        double time;
+        bool otherSize;
+    };
+    const Step steps[] = {{5.0, false}, {0.9, false}, {1.5, false}, {2.2, false}, {1.5, false}, {2.69, false},
+                          {0.2, false}, {1.6, true},  {2.0, false}, {5.0, true},  {2.2, false}, {5.0, false}};
+    for (const char* name : names) {
+        const auto sample = SelfTest::sample(name);
+        ASSERT_TRUE(sample) << name;
+        for (CanvasFormat format : {CanvasFormat::landscape, CanvasFormat::portrait}) {
+            for (bool preview : {false, true}) {
+                const int w = format == CanvasFormat::landscape ? 480 : 270;
+                const int h = format == CanvasFormat::landscape ? 270 : 480;
+                auto used = rendererFor(sample->config, format);
+                for (const Step& step : steps) {
+                    if (step.otherSize) {
+                        Bitmap other(w / 2 + 7, h / 2 + 3);
+                        used->render(other, other.width(), other.height(), step.time, preview);
+                    }
+                    Bitmap a(w, h), b(w, h);
+                    used->render(a, w, h, step.time, preview);
+                    rendererFor(sample->config, format)->render(b, w, h, step.time, preview);
+                    // Source-over is associative and the coverage is what Cairo rasterizes itself:
+                    // the same pixels exactly.
+                    EXPECT_EQ(largestDifference(a, b), 0)
+                        << name << (format == CanvasFormat::landscape ? " landscape" : " portrait") << " at "
+                        << step.time << (preview ? " preview" : "");
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvaron
