@@ -32,8 +32,11 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// `time` < 0 draws the end of the animation (build plus hold).
-void renderSample(benchmark::State& state, const std::string& name, int width, int height, double time) {
+// `time` < 0 draws the end of the animation (build plus hold). `playing` draws the frames of 60
+// frames per second from 0.3 s before `time` to 0.3 s after it in turn, as playback does, so that
+// count-up numbers and the sweep change from frame to frame; otherwise every iteration draws `time`.
+void renderSample(benchmark::State& state, const std::string& name, int width, int height, double time,
+                  bool playing) {
     const auto sample = SelfTest::sample(name);
     if (!sample) {
         state.SkipWithError(("no sample " + name).c_str());
@@ -47,7 +50,15 @@ void renderSample(benchmark::State& state, const std::string& name, int width, i
         state.SkipWithError("no renderer for the sample");
         return;
     }
-    const double t = time >= 0 ? time : sample->config.buildDuration + sample->config.holdDuration;
+    const double t0 = time >= 0 ? time : sample->config.buildDuration + sample->config.holdDuration;
+    int frameIndex = 0;
+    auto nextTime = [&] {
+        if (!playing) return t0;
+        const double t = t0 - 0.3 + (frameIndex % 37) / 60.0;
+        ++frameIndex;
+        return t;
+    };
+    double t = t0;
     Bitmap bmp(width, height);
     // The first frames fill the text caches, as the preview's first frames do.
     renderer->render(bmp, width, height, t, false);
@@ -62,6 +73,7 @@ void renderSample(benchmark::State& state, const std::string& name, int width, i
     };
     std::vector<double> frame, noShadow, fill, toNoShadow, toFill;
     for (auto _ : state) {
+        t = nextTime();
         const double f = timed([&] { renderer->render(bmp, width, height, t, false); });
         const double p = timed([&] { reference->render(bmp, width, height, t, false); });
         const double r = timed([&] {
@@ -78,16 +90,24 @@ void renderSample(benchmark::State& state, const std::string& name, int width, i
     state.counters["x_no_shadow"] = median(toNoShadow);
     state.counters["x_fill"] = median(toFill);
     char label[128];
-    std::snprintf(label, sizeof label, "%dx%d t=%.1f s", width, height, t);
+    std::snprintf(label, sizeof label, "%dx%d t=%.1f s%s", width, height, t0, playing ? " playing" : "");
     state.SetLabel(label);
 }
 
-void registerSample(const std::string& name, std::vector<std::pair<double, std::string>> times) {
+struct Moment {
+    double time; // < 0: the end
+    std::string tag;
+    bool playing = false;
+};
+
+void registerSample(const std::string& name, std::vector<Moment> moments) {
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
-        for (const auto& [t, tag] : times) {
-            const std::string id = name + "/" + std::to_string(w) + "x" + std::to_string(h) + "/" + tag;
-            benchmark::RegisterBenchmark(id.c_str(),
-                                         [=](benchmark::State& s) { renderSample(s, name, w, h, t); })
+        for (const Moment& moment : moments) {
+            const std::string id =
+                name + "/" + std::to_string(w) + "x" + std::to_string(h) + "/" + moment.tag;
+            benchmark::RegisterBenchmark(
+                id.c_str(),
+                [=](benchmark::State& s) { renderSample(s, name, w, h, moment.time, moment.playing); })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(1.5);
         }
@@ -98,9 +118,9 @@ void registerSample(const std::string& name, std::vector<std::pair<double, std::
 
 int main(int argc, char** argv) {
     Fonts::registerBundled();
-    // The ten-row pie with outline, shadow and custom background: legend counting up at 1.5 s, and
-    // the finished chart.
-    registerSample("04_kontur_schatten", {{1.5, "t1.5"}, {-1, "end"}});
+    // The ten-row pie with outline, shadow and custom background: legend counting up at 1.5 s (the
+    // same frame again, and playback through the frames around it), and the finished chart.
+    registerSample("04_kontur_schatten", {{1.5, "t1.5"}, {1.5, "t1.5_playing", true}, {-1, "end"}});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
