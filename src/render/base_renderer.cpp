@@ -236,6 +236,7 @@ std::string BaseRenderer::keptKey(const Canvas& ctx, std::string_view group) con
 }
 
 bool BaseRenderer::drawKept(Canvas& ctx, std::string_view group) {
+    if (keepingPaused_) return false;
     // Pictures belong to one canvas size; a preview that changes size starts afresh.
     if (ctx.width() != keptWidth_ || ctx.height() != keptHeight_) {
         kept_.clear();
@@ -249,16 +250,30 @@ bool BaseRenderer::drawKept(Canvas& ctx, std::string_view group) {
     return true;
 }
 
-void BaseRenderer::endLayerKeeping(Canvas& ctx, std::string_view group) {
+void BaseRenderer::endLayerKeeping(Canvas& ctx, std::string_view group, std::string_view replaces) {
+    if (keepingPaused_) {
+        ctx.endTransparencyLayer();
+        return;
+    }
     std::string key = keptKey(ctx, group);
     std::shared_ptr<const LayerPicture> picture = ctx.endTransparencyLayerKeeping();
     if (!picture || ctx.width() != keptWidth_ || ctx.height() != keptHeight_) return;
+    auto forget = [this](auto it) {
+        keptBytes_ -= it->second->byteCount();
+        return kept_.erase(it);
+    };
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (it->first == key || (!replaces.empty() && std::string_view(it->first).starts_with(replaces)))
+            it = forget(it);
+        else
+            ++it;
+    }
     if (keptBytes_ + picture->byteCount() > (std::size_t(128) << 20)) {
         kept_.clear();
         keptBytes_ = 0;
     }
     keptBytes_ += picture->byteCount();
-    kept_[std::move(key)] = std::move(picture);
+    kept_.emplace(std::move(key), std::move(picture));
 }
 
 Rect BaseRenderer::headlineBounds(const HeadlineLayout& h) {

@@ -38,6 +38,8 @@ public:
     CanvasFormat format() const { return format_; }
     // Entries of the shape cache (at most 4001: the next miss empties it first).
     std::size_t shapeCacheCount() const { return shapeCache_.size(); }
+    // Pictures of settled groups kept for later frames.
+    std::size_t keptCount() const { return kept_.size(); }
 
 protected:
     // buildDuration / 2.7: stretches every time of the 2.7-second design.
@@ -87,9 +89,25 @@ protected:
     // the context alpha and the canvas size, which the renderer adds itself. drawKept draws the
     // kept picture and returns true, or returns false: then the caller draws the group in a layer
     // as usual and ends that layer with endLayerKeeping.
+    // `replaces` drops the kept pictures whose group starts with it (a newer picture of a run of
+    // groups makes the older ones useless).
     bool drawKept(Canvas& ctx, std::string_view group);
-    void endLayerKeeping(Canvas& ctx, std::string_view group);
-    std::size_t keptCount() const { return kept_.size(); }
+    void endLayerKeeping(Canvas& ctx, std::string_view group, std::string_view replaces = {});
+    // While a pause lives, groups are neither kept nor drawn from kept pictures: for groups drawn
+    // inside a layer that is kept as a whole.
+    class KeepingPause {
+    public:
+        explicit KeepingPause(BaseRenderer& r) : renderer_(r), was_(r.keepingPaused_) {
+            r.keepingPaused_ = true;
+        }
+        ~KeepingPause() { renderer_.keepingPaused_ = was_; }
+        KeepingPause(const KeepingPause&) = delete;
+        KeepingPause& operator=(const KeepingPause&) = delete;
+
+    private:
+        BaseRenderer& renderer_;
+        bool was_;
+    };
 
     ChartConfig config_;
     CanvasFormat format_;
@@ -131,6 +149,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const LayerPicture>> kept_;
     std::size_t keptBytes_ = 0;
     int keptWidth_ = 0, keptHeight_ = 0; // the canvas size the kept pictures belong to
+    bool keepingPaused_ = false;
 
     CanvasWorkspace canvasWorkspace_;
 };

@@ -105,11 +105,14 @@ void ChartRenderer::render(Bitmap& bitmap, int width, int height, double time, b
             if (runHeadline) bounds = bounds.united(headlineBounds(*layout_.headline));
             if (runSource) bounds = bounds.united(sourceBounds(*layout_.source));
             beginLayer(ctx, bounds);
-            for (std::size_t i = 0; i < settledRows; ++i) drawRow(ctx, layout_.rows[i], segs[i], 1, 1, m);
-            if (runCenter) drawCenter(ctx, *layout_.centerLabel, 1, 1, m);
-            if (runHeadline) drawHeadline(ctx, *layout_.headline, 1, m, layout_.textColor);
-            if (runSource) drawSource(ctx, *layout_.source, 1, m, layout_.textColor);
-            endLayerKeeping(ctx, run);
+            {
+                KeepingPause pause(*this); // kept as part of the run, not each on its own
+                for (std::size_t i = 0; i < settledRows; ++i) drawRow(ctx, layout_.rows[i], segs[i], 1, 1, m);
+                if (runCenter) drawCenter(ctx, *layout_.centerLabel, 1, 1, m);
+                if (runHeadline) drawHeadline(ctx, *layout_.headline, 1, m, layout_.textColor);
+                if (runSource) drawSource(ctx, *layout_.source, 1, m, layout_.textColor);
+            }
+            endLayerKeeping(ctx, run, "run|");
         }
     }
 

@@ -4,6 +4,7 @@
 #include "export/self_test_cases.h"
 #include "model/validation.h"
 #include "render/chart_factory.h"
+#include "render/chart_renderer.h"
 #include "support/test_fonts.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,23 @@ TEST(FrameReuse, FramesOfAWellUsedRendererMatchFreshOnes) {
             }
         }
     }
+}
+
+TEST(FrameReuse, PlaybackKeepsAFewPicturesOnly) {
+    testing::useTestFonts();
+    const auto sample = SelfTest::sample("04_kontur_schatten");
+    ASSERT_TRUE(sample);
+    auto renderer = rendererFor(sample->config, CanvasFormat::landscape);
+    auto* chart = dynamic_cast<ChartRenderer*>(renderer.get());
+    ASSERT_TRUE(chart);
+    Bitmap bmp(320, 180);
+    // Every frame of the clip at 30 frames per second: the run of settled rows grows ten times,
+    // and each newer run replaces the one before.
+    for (int frame = 0; frame <= 150; ++frame) renderer->render(bmp, 320, 180, frame / 30.0, false);
+    // The finished pie, the run of every row with headline and source, and the headline kept
+    // while the rows were still coming in.
+    EXPECT_LE(chart->keptCount(), 3u);
+    EXPECT_GE(chart->keptCount(), 2u);
 }
 
 } // namespace
