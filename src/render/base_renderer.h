@@ -2,6 +2,11 @@
 // checkerboard, design-canvas mapping), the animation timeline, cached fonts and shaped texts, text
 // drawing with the outline halo, the drop shadow, padded transparency layers, headline and source.
 //
+// Besides fonts and shapes a renderer keeps, from frame to frame, the rasterized coverage of its
+// texts, the pictures of groups that have stopped changing and the canvas's working memory. None of
+// it shows in a frame: every frame is the frame a fresh renderer draws for that time. A subclass's
+// render() makes its Canvas with canvasWorkspace().
+//
 // Threads: a renderer mutates its caches while drawing, so it is used by one thread at a time.
 // Fonts are resolved through Fonts, which locks itself.
 #pragma once
@@ -44,12 +49,13 @@ public:
 protected:
     // buildDuration / 2.7: stretches every time of the 2.7-second design.
     double k() const;
-    // clamp((t − start·k) / (duration·k), 0, 1); all three in milliseconds.
+    // clamp((t − start·k) / (duration·k), 0, 1); all three in milliseconds. A build of no length
+    // (k ≤ 0) gives 1: the finished picture at once; a duration of 0 steps from 0 to 1 at its start.
     double phase(double t, double start, double duration) const;
 
-    // Saves one state (the caller restores it at the end of its frame), clears the bitmap, fills the
-    // background or the preview checkerboard and maps the design canvas centred into the
-    // width × height pixels. Returns m, device pixels per design unit.
+    // Saves one state (the caller restores it at the end of its frame), replaces every pixel by the
+    // background (transparent, or the preview checkerboard) and maps the design canvas centred into
+    // the width × height pixels. Returns m, device pixels per design unit.
     double beginFrame(Canvas& ctx, int width, int height, bool preview);
 
     // Shaped text of a role at a size, cached. The pointer stays valid after the cache is emptied.
