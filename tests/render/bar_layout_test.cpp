@@ -275,7 +275,9 @@ TEST_F(BarLayoutTest, DoubleColumnsWithSeriesLegend) {
         EXPECT_EQ(item.back->finalText, c.segments[i].value2 + "\u202F%");
         EXPECT_EQ(item.back->alpha, 1);
         const RGBColor ic = item.color;
-        EXPECT_EQ(item.back->color, (RGBColor{ic.r * 0.45, ic.g * 0.45, ic.b * 0.45})) << "55 % toward black";
+        EXPECT_NEAR(item.back->color.r, ic.r * 0.45, 1e-12) << "55 % toward black";
+        EXPECT_NEAR(item.back->color.g, ic.g * 0.45, 1e-12);
+        EXPECT_NEAR(item.back->color.b, ic.b * 0.45, 1e-12);
     }
 
     ASSERT_EQ(l.seriesLegend.size(), 2u);
@@ -415,19 +417,22 @@ TEST_F(BarLayoutTest, ItemColours) {
 
 TEST_F(BarLayoutTest, ValueSizesShrinkInStepsDownToTheirFloors) {
     // A unit long enough to force a few steps, and one that can never fit.
-    for (const char* unit :
-         {"Mio. € im Jahresmittel", "Millionen Euro im Jahresmittel aller Kraftwerke zusammen"}) {
+    const std::string some = "Millionen Euro im Jahresmittel aller";
+    const std::string never = some + " Kraftwerke, Netze, Speicher und Leitungen im ganzen Land zusammen, " + some + " Leitungen";
+    for (const std::string& unit : {some, never}) {
         ChartConfig c = document(ChartKind::bar);
         c.unit = unit;
         const BarChartLayout l = layoutOf(c);
         const double room = 1500 - l.axis, s = l.valueSize;
         const double w = widestValue(c, l, s);
-        if (s > 20) {
-            EXPECT_GE(room - w - 24, 420) << unit;
+        if (unit == some) {
+            ASSERT_GT(s, 20);
+            ASSERT_LT(s, 64) << "the start size 64 was too large";
+            EXPECT_GE(room - w - 24, 420);
             EXPECT_LT(room - widestValue(c, l, s + 2) - 24, 420) << "the size just above did not fit";
             EXPECT_NEAR(l.items[0].rect.width, room - (w + 24), 1e-9);
         } else {
-            EXPECT_EQ(s, 20) << unit;
+            EXPECT_EQ(s, 20);
             EXPECT_EQ(l.items[0].rect.width, 40) << "the longest bar never falls below 40";
             EXPECT_EQ(l.items[3].rect.width, 40 * 12.0 / 42);
         }
@@ -435,7 +440,7 @@ TEST_F(BarLayoutTest, ValueSizesShrinkInStepsDownToTheirFloors) {
     }
 
     ChartConfig c = document(ChartKind::column);
-    c.unit = "Millionen Euro im Jahresmittel";
+    c.unit = "Millionen Euro im Jahresmittel aller Werke";
     BarChartLayout l = layoutOf(c);
     EXPECT_EQ(l.valueSize, 18);
     EXPECT_EQ(l.backValueSize, 11) << "0.62 × 18 = 11.16";

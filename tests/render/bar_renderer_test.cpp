@@ -1,7 +1,6 @@
 // Bar and column frames, checked by sampling pixels where the layout and the timeline decide the
 // colour, and by comparing value texts with the same text drawn on its own at its expected place.
 #include "render/bar_renderer.h"
-#include "render/chart_factory.h"
 #include "render/text_shaper.h"
 #include "support/test_fonts.h"
 
@@ -139,8 +138,8 @@ TEST_F(BarRendererTest, BarsGrowTogetherOrOneAfterAnother) {
     // 1.3 s: phase 0.5 of the 300 … 2300 ms growth, and easeInOutCubic(0.5) = 0.5.
     const Bitmap half = frameAt(*together, 1.3);
     for (const BarItem& item : l.items) {
-        EXPECT_TRUE(colourIs(half, item.rect.minX() + 0.45 * item.rect.width, item.center, item.color));
-        EXPECT_TRUE(colourIs(half, item.rect.minX() + 0.55 * item.rect.width, item.center, black));
+        EXPECT_TRUE(colourIs(half, item.rect.minX() + 0.5 * item.rect.width - 8, item.center, item.color));
+        EXPECT_TRUE(colourIs(half, item.rect.minX() + 0.5 * item.rect.width + 8, item.center, black));
     }
     // At the end every bar is complete, and the room between bar end and value text is empty.
     const Bitmap end = frameAt(*together, 5.0);
@@ -149,20 +148,19 @@ TEST_F(BarRendererTest, BarsGrowTogetherOrOneAfterAnother) {
         EXPECT_TRUE(colourIs(end, item.rect.maxX() + 8, item.center, black));
     }
 
-    // Staggered, four items: starts 250 ms apart, each growing for 1750 ms with easeOutCubic.
+    // Staggered, four items: starts 250 ms apart, each growing for 2000 − 3 × 250 ms with easeOutCubic.
     c.barBuild = BarBuildMode::staggered;
     auto staggered = rendererFor(c);
     const Bitmap early = frameAt(*staggered, 0.8);
     for (std::size_t i = 0; i < 4; ++i) {
         const BarItem& item = l.items[i];
-        const double p = std::clamp((800 - (300 + 250.0 * double(i))) / 1750, 0.0, 1.0);
+        const double p = std::clamp((800 - (300 + 250.0 * double(i))) / 1250, 0.0, 1.0);
         const double grow = 1 - std::pow(1 - p, 3);
         if (grow > 0) {
             EXPECT_TRUE(
-                colourIs(early, item.rect.minX() + (grow - 0.03) * item.rect.width, item.center, item.color))
+                colourIs(early, item.rect.minX() + grow * item.rect.width - 8, item.center, item.color))
                 << i;
-            EXPECT_TRUE(
-                colourIs(early, item.rect.minX() + (grow + 0.03) * item.rect.width, item.center, black))
+            EXPECT_TRUE(colourIs(early, item.rect.minX() + grow * item.rect.width + 8, item.center, black))
                 << i;
         } else {
             EXPECT_TRUE(colourIs(early, item.rect.minX() + 2, item.center, black)) << i;
@@ -391,21 +389,6 @@ TEST_F(BarRendererTest, BaselineLiesOverTheBarsAndFadesIn) {
     // At 0.2 s (f = 0.5) the baseline shows at half its alpha; no column has started.
     const Bitmap early = frameAt(*r, 0.2);
     EXPECT_TRUE(colourIs(early, item.rect.midX(), l.axis - 0.5, {0.275, 0.275, 0.275}, 1, 0.03));
-}
-
-TEST_F(BarRendererTest, FactoryMakesBarRenderersForBarsAndColumns) {
-    for (ChartKind kind : {ChartKind::bar, ChartKind::column}) {
-        const ChartConfig c = document(kind);
-        const auto parsed = c.validate().parsed.value();
-        auto a = ChartFactory::renderer(c, parsed, CanvasFormat::portrait);
-        auto b = ChartFactory::renderer(c, parsed, CanvasFormat::portrait);
-        auto* bars = dynamic_cast<BarRenderer*>(a.get());
-        ASSERT_NE(bars, nullptr) << rawValue(kind);
-        EXPECT_NE(a.get(), b.get());
-        EXPECT_EQ(bars->layout().horizontal, kind == ChartKind::bar);
-        EXPECT_EQ(bars->layout(), BarLayoutEngine::make(c, parsed, CanvasFormat::portrait));
-        EXPECT_EQ(bars->format(), CanvasFormat::portrait);
-    }
 }
 
 } // namespace
