@@ -1,0 +1,69 @@
+// VideoExporter: writes the animation of one chart document as a video file, drawing the frames on
+// a small pool of workers (one renderer each) and appending them to the video writer in frame order.
+#pragma once
+
+#include "export/export_settings.h"
+#include "export/video_writer.h"
+#include "model/chart_config.h"
+#include "model/validation.h"
+#include "render/frame_renderer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelvaron::VideoExporter {
+
+using RendererMaker = std::function<std::unique_ptr<FrameRenderer>()>;
+using Progress = std::function<void(double fraction)>;
+using IsCancelled = std::function<bool()>;
+
+// What the exporter itself reads of a document; the renderers read the rest.
+struct Animation {
+    double buildDuration = 2.7;
+    double holdDuration = 2.3;
+    bool transparent = false;
+    bool operator==(const Animation&) const = default;
+};
+
+struct Options {
+    // Workers to use; none means the rule of workerCount() on this machine's processors.
+    std::optional<int> workers;
+    // Replaces the packet hook the exporter would set (ProRes 4444 with alpha) for every codec.
+    PacketRewrite packetRewrite;
+};
+
+// 1 for one processor or fewer, else half the processors (rounded down), at most 4.
+int workerCount(int activeProcessors);
+// The processors this process may run on.
+int activeProcessorCount();
+
+// Writes the document's animation (build plus hold duration) to `to`, replacing a file there.
+// Synchronous; returns when the file is complete. The renderers come from
+// ChartFactory::renderer(config, parsed, format), one per worker (video_exporter_chart.cpp, built
+// once the chart factory is part of the core).
+//
+// Threads: `progress` and `isCancelled` are called on the calling thread only. `isCancelled` is
+// asked before every batch of frames is drawn, the first one included; `progress` is called in
+// frame order after each frame the encoder accepted, with (frame + 1) ÷ total, the last call 1.0.
+// Frames are drawn and converted on the workers; at most two batches (2 × workers frames) exist.
+//
+// Throws ExportError: setup (a transparent background with another codec than ProRes 4444, an
+// invalid duration, a renderer that cannot be made, or a folder at the destination: nothing touched;
+// a file or track that cannot be created: no file), failed (the partial file stays), cancelled (the
+// partial file has been removed); and std::filesystem::filesystem_error when an existing
+// destination cannot be removed (the old file stays).
+void exportVideo(const ChartConfig& config, const std::vector<ParsedSegment>& parsed,
+                 const ExportSettings& settings, CanvasFormat format, const std::filesystem::path& to,
+                 const Progress& progress, const IsCancelled& isCancelled);
+
+// The same with the renderers made by `makeRenderer` (called once per worker on the calling
+// thread, before the first frame; each renderer is then used by its worker alone).
+void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
+                 const ExportSettings& settings, CanvasFormat format, const std::filesystem::path& to,
+                 const Progress& progress, const IsCancelled& isCancelled, const Options& options = {});
+
+} // namespace kelvaron::VideoExporter

@@ -1,0 +1,408 @@
+// The FFmpeg side of an export: container and encoder setup, BGRA → YUV conversion, the
+// send/receive loop with packet rewrite, and finishing or abandoning the file.
+#include "export/video_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "export/export_error.h"
+
+namespace kelvaron {
+
+namespace {
+
+std::string avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(code, text, sizeof text) < 0) return "FFmpeg-Fehler " + std::to_string(code);
+    return text;
+}
+
+// A German reason with FFmpeg's own text in parentheses after it.
+std::string withReason(const std::string& german, int code) {
+    return german + " (" + avError(code) + ")";
+}
+
+// FFmpeg and the encoders it drives (x264 logs through it) stay silent unless something fails.
+void quietLogging() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+AVPixelFormat pixelFormatFor(const VideoWriterSettings& s) {
+    switch (s.codec) {
+    case ExportCodec::prores422HQ:
+        return AV_PIX_FMT_YUV422P10LE;
+    case ExportCodec::prores4444:
+        return s.alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
+    case ExportCodec::h264:
+    case ExportCodec::hevc:
+        return AV_PIX_FMT_YUV420P;
+    }
+    return AV_PIX_FMT_YUV420P;
+}
+
+void tagBT709(AVFrame* f) {
+    f->color_primaries = AVCOL_PRI_BT709;
+    f->color_trc = AVCOL_TRC_BT709;
+    f->colorspace = AVCOL_SPC_BT709;
+    f->color_range = AVCOL_RANGE_MPEG;
+    if (f->format == AV_PIX_FMT_YUV420P) f->chroma_location = AVCHROMA_LOC_LEFT;
+}
+
+// x264 "medium" and x265 "superfast": see the export benchmark notes for the measurements.
+constexpr const char* kX264Preset = "medium";
+constexpr const char* kX265Preset = "superfast";
+
+} // namespace
+
+const char* encoderName(ExportCodec codec) {
+    switch (codec) {
+    case ExportCodec::prores422HQ:
+    case ExportCodec::prores4444:
+        return "prores_aw";
+    case ExportCodec::h264:
+        return "libx264";
+    case ExportCodec::hevc:
+        return "libx265";
+    }
+    return "prores_aw";
+}
+
+std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio rate) {
+    const double pixels = static_cast<double>(static_cast<std::int64_t>(width) * height);
+    switch (codec) {
+    case ExportCodec::h264:
+        return static_cast<std::int64_t>(rate.value() * pixels * 0.2);
+    case ExportCodec::hevc:
+        return static_cast<std::int64_t>(rate.value() * pixels * 0.12);
+    default:
+        return 0;
+    }
+}
+
+int keyFrameInterval(RateRatio rate) {
+    return static_cast<int>(std::round(rate.value()));
+}
+
+// --- VideoFrame ---------------------------------------------------------------------------------
+
+VideoFrame::VideoFrame() : frame_(av_frame_alloc()) {
+    if (!frame_) throw std::bad_alloc();
+}
+VideoFrame::~VideoFrame() {
+    av_frame_free(&frame_);
+}
+VideoFrame::VideoFrame(VideoFrame&& o) noexcept : frame_(o.frame_) {
+    o.frame_ = nullptr;
+}
+VideoFrame& VideoFrame::operator=(VideoFrame&& o) noexcept {
+    if (this != &o) {
+        av_frame_free(&frame_);
+        frame_ = o.frame_;
+        o.frame_ = nullptr;
+    }
+    return *this;
+}
+
+// --- VideoFramePool -----------------------------------------------------------------------------
+
+namespace {
+constexpr int kPlaneAlign = 64;
+}
+
+VideoFramePool::VideoFramePool(const VideoFrameFormat& format) : format_(format) {
+    size_ = av_image_get_buffer_size(static_cast<AVPixelFormat>(format.pixelFormat), format.width,
+                                     format.height, kPlaneAlign);
+    if (size_ < 0) throw std::runtime_error("Unbekanntes Bildformat");
+    pool_ = av_buffer_pool_init(static_cast<size_t>(size_), nullptr);
+    if (!pool_) throw std::bad_alloc();
+}
+
+// Buffers still referenced by frames keep the pool's memory alive until they are released.
+VideoFramePool::~VideoFramePool() {
+    av_buffer_pool_uninit(&pool_);
+}
+
+bool VideoFramePool::take(VideoFrame& frame) {
+    AVFrame* f = frame.get();
+    av_frame_unref(f);
+    AVBufferRef* buffer = av_buffer_pool_get(pool_);
+    if (!buffer) return false;
+    f->buf[0] = buffer;
+    f->format = format_.pixelFormat;
+    f->width = format_.width;
+    f->height = format_.height;
+    if (av_image_fill_arrays(f->data, f->linesize, buffer->data,
+                             static_cast<AVPixelFormat>(format_.pixelFormat), format_.width, format_.height,
+                             kPlaneAlign) < 0) {
+        av_frame_unref(f);
+        return false;
+    }
+    return true;
+}
+
+// --- FrameConverter -----------------------------------------------------------------------------
+
+FrameConverter::FrameConverter(VideoFramePool& pool) : pool_(pool), format_(pool.format()) {
+    const VideoFrameFormat& format = format_;
+    const auto dst = static_cast<AVPixelFormat>(format.pixelFormat);
+    sws_ = sws_getContext(format.width, format.height, AV_PIX_FMT_BGRA, format.width, format.height, dst,
+                          SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!sws_) throw std::runtime_error("Keine Farbumrechnung nach " + std::string(av_get_pix_fmt_name(dst)));
+    // RGB in full range to BT.709 YUV in limited range. The table for the RGB side is not read.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(sws_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+}
+
+FrameConverter::~FrameConverter() {
+    sws_freeContext(sws_);
+}
+
+bool FrameConverter::convert(const Bitmap& bgra, VideoFrame& out) {
+    AVFrame* f = out.get();
+    // The encoder may still hold the buffer of the previous frame converted into `out`: never
+    // write into it then, take other memory instead.
+    if (!f->buf[0] || !av_frame_is_writable(f) || f->width != format_.width || f->height != format_.height ||
+        f->format != format_.pixelFormat) {
+        if (!pool_.take(out)) return false;
+        f = out.get();
+    }
+    const std::uint8_t* src[4] = {bgra.data(), nullptr, nullptr, nullptr};
+    const int srcStride[4] = {bgra.stride(), 0, 0, 0};
+    sws_scale(sws_, src, srcStride, 0, format_.height, f->data, f->linesize);
+    tagBT709(f);
+    return true;
+}
+
+void unpremultiply(Bitmap& bitmap) {
+    for (int y = 0; y < bitmap.height(); ++y) {
+        std::uint8_t* p = bitmap.data() + static_cast<size_t>(y) * bitmap.stride();
+        for (int x = 0; x < bitmap.width(); ++x, p += 4) {
+            const unsigned a = p[3];
+            if (a == 0 || a == 255) continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::min(255u, (p[c] * 255u + a / 2) / a));
+        }
+    }
+}
+
+// --- VideoWriter --------------------------------------------------------------------------------
+
+VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSettings& settings)
+    : path_(path), settings_(settings) {
+    quietLogging();
+    const bool prores = isProRes(settings.codec);
+    const auto pixelFormat = pixelFormatFor(settings);
+    format_ = {settings.width, settings.height, pixelFormat};
+    const std::string file = path.string();
+
+    AVFormatContext* container = nullptr;
+    int ret = avformat_alloc_output_context2(&container, nullptr, prores ? "mov" : "mp4", file.c_str());
+    formatContext_.reset(container);
+    if (ret < 0 || !formatContext_)
+        throw ExportError::setup(withReason("Videodatei kann nicht angelegt werden", ret));
+    packet_.reset(av_packet_alloc());
+    if (!packet_) throw ExportError::setup("Videodatei kann nicht angelegt werden (kein Speicher)");
+
+    // The encoder first: a track that cannot be encoded must leave no file behind.
+    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName(settings.codec));
+    if (!encoder)
+        throw ExportError::setup(std::string("Videospur wird nicht unterstützt. (") +
+                                 encoderName(settings.codec) + " fehlt)");
+    codec_.reset(avcodec_alloc_context3(encoder));
+    AVStream* stream = avformat_new_stream(formatContext_.get(), nullptr);
+    if (!codec_ || !stream) throw ExportError::setup("Videospur wird nicht unterstützt. (kein Speicher)");
+
+    const RateRatio rate = settings.rate;
+    codec_->width = settings.width;
+    codec_->height = settings.height;
+    codec_->pix_fmt = pixelFormat;
+    codec_->sample_aspect_ratio = {1, 1};
+    codec_->time_base = {1, rate.numerator};
+    codec_->framerate = {rate.numerator, static_cast<int>(rate.denominator)};
+    codec_->color_primaries = AVCOL_PRI_BT709;
+    codec_->color_trc = AVCOL_TRC_BT709;
+    codec_->colorspace = AVCOL_SPC_BT709;
+    codec_->color_range = AVCOL_RANGE_MPEG;
+    codec_->thread_count = 0; // as many as the encoder finds useful
+    if (formatContext_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    AVDictionary* encoderOptions = nullptr;
+    switch (settings.codec) {
+    case ExportCodec::prores422HQ:
+        codec_->profile = FF_PROFILE_PRORES_HQ;
+        break;
+    case ExportCodec::prores4444:
+        codec_->profile = FF_PROFILE_PRORES_4444;
+        break;
+    case ExportCodec::h264:
+        codec_->bit_rate = settings.bitRate;
+        codec_->gop_size = settings.keyFrameInterval;
+        av_dict_set(&encoderOptions, "preset", kX264Preset, 0);
+        av_dict_set(&encoderOptions, "profile", "high", 0);
+        av_dict_set(&encoderOptions, "coder", "1", 0); // CABAC
+        break;
+    case ExportCodec::hevc:
+        codec_->bit_rate = settings.bitRate;
+        codec_->gop_size = settings.keyFrameInterval;
+        av_dict_set(&encoderOptions, "preset", kX265Preset, 0);
+        av_dict_set(&encoderOptions, "profile", "main", 0);
+        // x265 writes to standard error itself, past FFmpeg's log level.
+        av_dict_set(&encoderOptions, "x265-params", "log-level=error", 0);
+        break;
+    }
+    ret = avcodec_open2(codec_.get(), encoder, &encoderOptions);
+    av_dict_free(&encoderOptions);
+    if (ret < 0) throw ExportError::setup(withReason("Videospur wird nicht unterstützt.", ret));
+
+    ret = avcodec_parameters_from_context(stream->codecpar, codec_.get());
+    if (ret < 0) throw ExportError::setup(withReason("Videospur wird nicht unterstützt.", ret));
+    stream->time_base = codec_->time_base;
+    stream->avg_frame_rate = codec_->framerate;
+    if (prores) {
+        // The sample description's depth: 32 when the frames carry alpha, 24 otherwise.
+        stream->codecpar->bits_per_coded_sample = settings.alpha ? 32 : 24;
+    } else if (settings.codec == ExportCodec::hevc) {
+        // 'hvc1': parameter sets only in the sample description, which Apple's players require;
+        // FFmpeg's default 'hev1' is refused by them and by some editors.
+        stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    }
+
+    AVDictionary* muxerOptions = nullptr;
+    // Ticks of 1/numerator s, so that every frame lasts exactly `denominator` ticks.
+    av_dict_set_int(&muxerOptions, "video_track_timescale", rate.numerator, 0);
+    if (settings.alpha) {
+        av_dict_set(&muxerOptions, "movflags", "use_metadata_tags", 0);
+        av_dict_set(&formatContext_->metadata, "alpha_mode",
+                    std::string(rawValue(settings.alphaMode)).c_str(), 0);
+    }
+
+    ret = avio_open(&formatContext_->pb, file.c_str(), AVIO_FLAG_WRITE);
+    if (ret < 0) {
+        av_dict_free(&muxerOptions);
+        throw ExportError::setup(withReason("Datei kann nicht angelegt werden", ret));
+    }
+    ret = avformat_write_header(formatContext_.get(), &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (ret < 0) throw ExportError::setup(ret == AVERROR_UNKNOWN ? "unbekannter Fehler" : avError(ret));
+}
+
+VideoWriter::~VideoWriter() = default;
+
+void VideoWriter::FormatClose::operator()(AVFormatContext* c) const {
+    // Closing without the trailer leaves the file as far as it was written.
+    if (c->pb) avio_closep(&c->pb);
+    avformat_free_context(c);
+}
+void VideoWriter::CodecFree::operator()(AVCodecContext* c) const {
+    avcodec_free_context(&c);
+}
+void VideoWriter::PacketFree::operator()(AVPacket* p) const {
+    av_packet_free(&p);
+}
+
+namespace {
+
+std::string frameNotWritten(std::int64_t frame, const std::string& reason) {
+    std::string message = "Bild " + std::to_string(frame) + " konnte nicht geschrieben werden";
+    if (!reason.empty()) message += " (" + reason + ")";
+    return message;
+}
+
+} // namespace
+
+void VideoWriter::fail(std::string message) {
+    failed_ = true;
+    throw ExportError::failed(std::move(message));
+}
+
+void VideoWriter::drain() {
+    AVStream* stream = formatContext_->streams[0];
+    const std::int64_t frameLength = settings_.rate.denominator;
+    for (;;) {
+        int ret = avcodec_receive_packet(codec_.get(), packet_.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
+        if (ret < 0) fail(withReason("Datei konnte nicht abgeschlossen werden", ret));
+        // The packet's own frame, counted from 0, for the message should it be refused.
+        const std::int64_t frame = packet_->pts / frameLength;
+        // x265 leaves the decoding times of clips shorter than its B-frame delay (one or two frames)
+        // undefined. A decoding time after the presentation time, further before it than any
+        // encoder reorders, or not after the previous one is replaced by the next sane one.
+        const std::int64_t pts = packet_->pts, dts = packet_->dts;
+        if (pts != AV_NOPTS_VALUE && (dts == AV_NOPTS_VALUE || dts > pts || dts < pts - 16 * frameLength ||
+                                      (lastDts_ && dts <= *lastDts_))) {
+            if (!lastDts_)
+                packet_->dts = pts;
+            else if (*lastDts_ < pts)
+                packet_->dts = std::min(pts, *lastDts_ + frameLength);
+        }
+        lastDts_ = packet_->dts;
+        // Every frame lasts one frame length; the clip then ends at total × denominator ticks.
+        packet_->duration = frameLength;
+        av_packet_rescale_ts(packet_.get(), codec_->time_base, stream->time_base);
+        packet_->stream_index = stream->index;
+        if (rewrite_) {
+            std::vector<std::uint8_t> bytes(packet_->data, packet_->data + packet_->size);
+            if (!rewrite_(bytes)) {
+                av_packet_unref(packet_.get());
+                fail(frameNotWritten(frame, {}));
+            }
+            AVPacket* replaced = av_packet_alloc();
+            const bool made = replaced && av_new_packet(replaced, static_cast<int>(bytes.size())) >= 0 &&
+                              av_packet_copy_props(replaced, packet_.get()) >= 0;
+            if (made) std::copy(bytes.begin(), bytes.end(), replaced->data);
+            av_packet_unref(packet_.get());
+            if (!made) {
+                av_packet_free(&replaced);
+                fail(frameNotWritten(frame, avError(AVERROR(ENOMEM))));
+            }
+            av_packet_move_ref(packet_.get(), replaced);
+            av_packet_free(&replaced);
+        }
+        ret = av_interleaved_write_frame(formatContext_.get(), packet_.get()); // takes the packet's reference
+        if (ret < 0) fail(frameNotWritten(frame, avError(ret)));
+    }
+}
+
+void VideoWriter::append(VideoFrame& frame, std::int64_t index) {
+    if (failed_) throw ExportError::failed("Schreibfehler");
+    AVFrame* f = frame.get();
+    f->pts = index * settings_.rate.denominator;
+    f->pkt_duration = settings_.rate.denominator;
+    const int ret = avcodec_send_frame(codec_.get(), f);
+    if (ret < 0) fail(frameNotWritten(index, avError(ret)));
+    drain();
+}
+
+void VideoWriter::finish() {
+    if (failed_) throw ExportError::failed("Datei konnte nicht abgeschlossen werden");
+    int ret = avcodec_send_frame(codec_.get(), nullptr);
+    if (ret < 0) fail(withReason("Datei konnte nicht abgeschlossen werden", ret));
+    drain();
+    failed_ = true; // nothing may be appended after the trailer
+    ret = av_write_trailer(formatContext_.get());
+    if (ret < 0) throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", ret));
+    ret = avio_closep(&formatContext_->pb);
+    if (ret < 0) throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", ret));
+}
+
+void VideoWriter::cancel() {
+    if (formatContext_->pb) avio_closep(&formatContext_->pb);
+    failed_ = true;
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+} // namespace kelvaron

@@ -1,0 +1,179 @@
+// The video writer on FFmpeg: a QuickTime or MPEG-4 file with one video stream in ProRes 422 HQ,
+// ProRes 4444 (with or without alpha), H.264 or HEVC, BT.709-tagged, at an exact rational rate;
+// and the per-worker conversion of drawn BGRA frames into the encoder's pixel format.
+#pragma once
+
+#include "export/export_settings.h"
+#include "render/bitmap.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AVBufferPool;
+struct AVFrame;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVPacket;
+struct SwsContext;
+
+namespace kelvaron {
+
+// Replaces the bytes of one encoded packet right after the encoder handed it over, before it is
+// muxed. It receives a copy of the packet's bytes and may change them (and their length) in place;
+// false refuses the packet, and the frame being appended is then reported as not written.
+using PacketRewrite = std::function<bool(std::vector<std::uint8_t>& bytes)>;
+
+struct VideoWriterSettings {
+    ExportCodec codec = ExportCodec::prores422HQ;
+    int width = 1920;
+    int height = 1080;
+    RateRatio rate{25, 1};
+    // Writes an alpha channel; only ProRes 4444 can carry one.
+    bool alpha = false;
+    // How the alpha channel's colours are stored, recorded in the file's metadata as "alpha_mode".
+    AlphaMode alphaMode = AlphaMode::straight;
+    // Average bit rate (bits per second) and maximal key-frame interval of H.264 and HEVC;
+    // ProRes takes neither.
+    std::int64_t bitRate = 0;
+    int keyFrameInterval = 0;
+};
+
+// The encoder names and presets, chosen by measurement (see the export benchmark).
+const char* encoderName(ExportCodec codec);
+
+// The average bit rate of H.264 (0.2 bit per pixel and frame) and HEVC (0.12), truncated, and the
+// key-frame interval K = the rate rounded half away from zero. ProRes gives 0 for both.
+std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio rate);
+int keyFrameInterval(RateRatio rate);
+
+// One frame in the encoder's pixel format. Move-only; owns its AVFrame. After it was appended the
+// encoder may still read its pixels, so the next conversion into it takes fresh memory in that case.
+class VideoFrame {
+public:
+    VideoFrame();
+    ~VideoFrame();
+    VideoFrame(VideoFrame&& other) noexcept;
+    VideoFrame& operator=(VideoFrame&& other) noexcept;
+    VideoFrame(const VideoFrame&) = delete;
+    VideoFrame& operator=(const VideoFrame&) = delete;
+
+    AVFrame* get() const { return frame_; }
+
+private:
+    AVFrame* frame_ = nullptr;
+};
+
+// The format a writer's encoder takes, handed to every worker's converter.
+struct VideoFrameFormat {
+    int width = 0;
+    int height = 0;
+    int pixelFormat = -1; // an AVPixelFormat
+    bool operator==(const VideoFrameFormat&) const = default;
+};
+
+// Recycled frame memory of one format, shared by every worker's converter (taking and returning
+// memory is thread-safe). Memory still read by the encoder returns to the pool when the encoder lets
+// go of it, so the pool holds only as many frames as are in flight. Frames taken from it may
+// outlive the pool.
+class VideoFramePool {
+public:
+    explicit VideoFramePool(const VideoFrameFormat& format);
+    ~VideoFramePool();
+    VideoFramePool(const VideoFramePool&) = delete;
+    VideoFramePool& operator=(const VideoFramePool&) = delete;
+
+    const VideoFrameFormat& format() const { return format_; }
+    // Gives `frame` memory of the pool's format, releasing what it held. False when none could be had.
+    bool take(VideoFrame& frame);
+
+private:
+    VideoFrameFormat format_;
+    int size_ = 0;
+    AVBufferPool* pool_ = nullptr;
+};
+
+// Converts drawn BGRA frames into a VideoFrame of the writer's format with BT.709 coefficients in
+// limited range (alpha, where kept, in full range), and tags the frame with BT.709 primaries,
+// transfer and matrix. One converter per thread: it holds libswscale state and is not thread-safe.
+class FrameConverter {
+public:
+    // Takes frame memory from `pool`, which must outlive the converter. Throws std::runtime_error
+    // when libswscale has no conversion for the pool's format.
+    explicit FrameConverter(VideoFramePool& pool);
+    ~FrameConverter();
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
+
+    // False only when memory for the frame could not be had. `bgra` must be at least the format's size.
+    bool convert(const Bitmap& bgra, VideoFrame& out);
+
+private:
+    VideoFramePool& pool_;
+    VideoFrameFormat format_;
+    SwsContext* sws_ = nullptr;
+};
+
+// Divides the colour bytes of every pixel by its alpha byte (rounded, capped at 255), turning the
+// premultiplied pixels the renderers draw into the straight colours that straight alpha stores.
+void unpremultiply(Bitmap& bitmap);
+
+// One video file being written. Not thread-safe: one thread appends and finishes. Destroying a writer
+// that was neither finished nor cancelled closes the file as it is (a partial file stays).
+class VideoWriter {
+public:
+    // Creates the container (QuickTime for ProRes, MPEG-4 otherwise), opens the encoder, creates
+    // the file and writes its header. Throws ExportError::setup with the reason in German followed
+    // by FFmpeg's text; an encoder that cannot be opened leaves no file behind.
+    VideoWriter(const std::filesystem::path& path, const VideoWriterSettings& settings);
+    ~VideoWriter();
+    VideoWriter(const VideoWriter&) = delete;
+    VideoWriter& operator=(const VideoWriter&) = delete;
+
+    VideoFrameFormat frameFormat() const { return format_; }
+    // Set before the first append; every packet then passes through it.
+    void setPacketRewrite(PacketRewrite rewrite) { rewrite_ = std::move(rewrite); }
+
+    // Encodes `frame` as frame `index`, presented at index × denominator ticks of 1/numerator s,
+    // and muxes every packet the encoder hands over. Encoders may hand a frame's packet over only
+    // with a later frame or when finishing, so a refused packet names the frame it belongs to:
+    // throws ExportError::failed("Bild f konnte nicht geschrieben werden"), followed by FFmpeg's
+    // reason in parentheses when there is one (the packet rewrite may refuse without a reason).
+    void append(VideoFrame& frame, std::int64_t index);
+    // Drains the encoder, writes the trailer and closes the file. Throws ExportError::failed: for a
+    // packet as append does, else "Datei konnte nicht abgeschlossen werden" with FFmpeg's reason.
+    void finish();
+    // Closes the file without finishing it and removes it; errors of the removal are ignored.
+    void cancel();
+
+private:
+    void drain();
+    [[noreturn]] void fail(std::string message);
+
+    struct FormatClose {
+        void operator()(AVFormatContext* c) const;
+    };
+    struct CodecFree {
+        void operator()(AVCodecContext* c) const;
+    };
+    struct PacketFree {
+        void operator()(AVPacket* p) const;
+    };
+
+    std::filesystem::path path_;
+    VideoWriterSettings settings_;
+    VideoFrameFormat format_;
+    PacketRewrite rewrite_;
+    // Destroyed in reverse order: the packet, the encoder, then the container (closing the file).
+    std::unique_ptr<AVFormatContext, FormatClose> formatContext_;
+    std::unique_ptr<AVCodecContext, CodecFree> codec_;
+    std::unique_ptr<AVPacket, PacketFree> packet_;
+    std::optional<std::int64_t> lastDts_;
+    bool failed_ = false;
+};
+
+} // namespace kelvaron

@@ -1,0 +1,125 @@
+// The writer's rules and pixel work: bit rates and key-frame intervals, BT.709 conversion, and the
+// un-premultiplication of straight alpha.
+#include "export/video_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+using namespace kelvaron;
+
+TEST(VideoWriter, BitRatesAndKeyFrameIntervals) {
+    struct Case {
+        int width, height;
+        FrameRate rate;
+        std::int64_t h264, hevc;
+        int k;
+    };
+    const Case cases[] = {
+        {1920, 1080, FrameRate::fps25, 10368000, 6220800, 25},
+        {1920, 1080, FrameRate::fps2997, 12429170, 7457502, 30},
+        {3840, 2160, FrameRate::fps60, 99532800, 59719680, 60},
+        {1280, 720, FrameRate::fps23976, 4419260, 2651556, 24},
+        {1080, 1920, FrameRate::fps25, 10368000, 6220800, 25}, // portrait: the same rate
+    };
+    for (const Case& c : cases) {
+        const RateRatio r = ratio(c.rate);
+        EXPECT_EQ(averageBitRate(ExportCodec::h264, c.width, c.height, r), c.h264) << rawValue(c.rate);
+        EXPECT_EQ(averageBitRate(ExportCodec::hevc, c.width, c.height, r), c.hevc) << rawValue(c.rate);
+        EXPECT_EQ(averageBitRate(ExportCodec::prores422HQ, c.width, c.height, r), 0);
+        EXPECT_EQ(keyFrameInterval(r), c.k);
+    }
+    const int k[] = {24, 24, 25, 30, 30, 50, 60, 60};
+    for (size_t i = 0; i < allFrameRates.size(); ++i)
+        EXPECT_EQ(keyFrameInterval(ratio(allFrameRates[i])), k[i]);
+}
+
+// Pure colours through the converter land where BT.709 limited range puts them (BT.601 would put red
+// at Y 81 in 8 bits, BT.709 at 63); 10-bit formats keep the extra precision and alpha in full range.
+TEST(VideoWriter, ConverterUsesBT709LimitedRange) {
+    struct Colour {
+        std::uint32_t argb;
+        double y, cb, cr; // 8-bit BT.709 limited-range targets
+    };
+    // Y' = 0.2126 R + 0.7152 G + 0.0722 B; Cb = (B − Y') / 1.8556; Cr = (R − Y') / 1.5748.
+    auto bt709 = [](std::uint32_t argb, double r, double g, double b) {
+        const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        return Colour{argb, 16 + 219 * y, 128 + 224 * (b - y) / 1.8556, 128 + 224 * (r - y) / 1.5748};
+    };
+    const Colour colours[] = {
+        bt709(0xFFFF0000u, 1, 0, 0), bt709(0xFF00FF00u, 0, 1, 0), bt709(0xFF0000FFu, 0, 0, 1),
+        bt709(0xFFFFFFFFu, 1, 1, 1), bt709(0xFF000000u, 0, 0, 0), bt709(0xFF808080u, 0.502, 0.502, 0.502),
+    };
+    const int w = 64, h = 16;
+    for (int pixfmt : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUVA444P10LE}) {
+        VideoFramePool pool({w, h, pixfmt});
+        FrameConverter converter(pool);
+        for (const Colour& c : colours) {
+            Bitmap bgra(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) std::memcpy(bgra.data() + y * bgra.stride() + x * 4, &c.argb, 4);
+            VideoFrame frame;
+            ASSERT_TRUE(converter.convert(bgra, frame));
+            AVFrame* f = frame.get();
+            EXPECT_EQ(f->colorspace, AVCOL_SPC_BT709);
+            EXPECT_EQ(f->color_primaries, AVCOL_PRI_BT709);
+            EXPECT_EQ(f->color_trc, AVCOL_TRC_BT709);
+            EXPECT_EQ(f->color_range, AVCOL_RANGE_MPEG);
+            const bool tenBit = pixfmt != AV_PIX_FMT_YUV420P;
+            auto sample = [&](int plane) -> double {
+                return tenBit ? reinterpret_cast<const std::uint16_t*>(f->data[plane])[2] / 4.0
+                              : f->data[plane][2];
+            };
+            EXPECT_NEAR(sample(0), c.y, 1.0) << std::hex << c.argb << " format " << pixfmt;
+            EXPECT_NEAR(sample(1), c.cb, 1.0) << std::hex << c.argb << " format " << pixfmt;
+            EXPECT_NEAR(sample(2), c.cr, 1.0) << std::hex << c.argb << " format " << pixfmt;
+            if (pixfmt == AV_PIX_FMT_YUVA444P10LE) {
+                EXPECT_EQ(reinterpret_cast<const std::uint16_t*>(f->data[3])[2], 1023);
+            }
+        }
+    }
+}
+
+// A frame the encoder still holds is never written over: the next conversion takes new memory.
+TEST(VideoWriter, ConverterNeverWritesIntoAFrameStillReferenced) {
+    VideoFramePool pool({32, 8, AV_PIX_FMT_YUV420P});
+    FrameConverter converter(pool);
+    Bitmap black(32, 8);
+    VideoFrame frame;
+    ASSERT_TRUE(converter.convert(black, frame));
+    AVFrame* held = av_frame_clone(frame.get());
+    const std::uint8_t before = held->data[0][0];
+    Bitmap white(32, 8);
+    std::memset(white.data(), 0xFF, static_cast<size_t>(white.stride()) * 8);
+    ASSERT_TRUE(converter.convert(white, frame));
+    EXPECT_NE(frame.get()->data[0], held->data[0]);
+    EXPECT_EQ(held->data[0][0], before);
+    EXPECT_EQ(frame.get()->data[0][0], 235);
+    av_frame_free(&held);
+}
+
+TEST(VideoWriter, UnpremultiplyRestoresStraightColours) {
+    struct Case {
+        std::uint32_t premultiplied, straight;
+    };
+    const Case cases[] = {
+        {0x00000000u, 0x00000000u}, // fully transparent stays zero
+        {0xFF123456u, 0xFF123456u}, // opaque is untouched
+        {0x80643219u, 0x80C76432u}, // 100, 50, 25 at alpha 128: 199.2, 99.6, 49.8
+        {0x01010101u, 0x01FFFFFFu}, // the smallest alpha
+        {0x40404040u, 0x40FFFFFFu}, // a colour byte equal to alpha is full intensity
+        {0x40FF0000u, 0x40FF0000u}, // invalid premultiplied input is capped, not wrapped
+    };
+    Bitmap b(static_cast<int>(std::size(cases)), 2);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        for (int y = 0; y < 2; ++y)
+            std::memcpy(b.data() + y * b.stride() + i * 4, &cases[i].premultiplied, 4);
+    unpremultiply(b);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        for (int y = 0; y < 2; ++y) EXPECT_EQ(b.pixel(static_cast<int>(i), y), cases[i].straight) << i;
+}
