@@ -104,11 +104,16 @@ void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, boo
     }
 
     // Bar layer: one shadow and merged outline halos for all bars; the fronts' halos lie over the
-    // back columns, so each front stays parted from its back column.
+    // back columns, so each front stays parted from its back column. Without a shadow the layer
+    // would composite at alpha 1 with nothing to add, which is the same as drawing straight onto the
+    // frame, so the frame-sized layer and its composite are spared.
     if (barBounds) {
         Canvas::StateGuard state(ctx);
-        if (c.shadow.enabled && c.shadow.onPie) applyShadow(ctx, m);
-        beginLayer(ctx, barBounds);
+        const bool shadowed = c.shadow.enabled && c.shadow.onPie;
+        if (shadowed) {
+            applyShadow(ctx, m);
+            beginLayer(ctx, barBounds);
+        }
         auto drawGroup = [&](const std::vector<std::optional<Path>>& paths, bool back) {
             if (c.outline.enabled) {
                 Path halo;
@@ -131,7 +136,7 @@ void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, boo
         };
         drawGroup(backs, true);
         drawGroup(fronts, false);
-        ctx.endTransparencyLayer();
+        if (shadowed) ctx.endTransparencyLayer();
     }
 
     // The baseline lies over the bars' square ends.
@@ -212,12 +217,18 @@ void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, boo
 
         std::optional<Rect> bounds;
         for (const TextOp& op : ops) bounds = unite(bounds, textRect(*op.shape, op.x, op.baseline));
+        // The layer gives the item's texts one shadow and one opacity; once faded in without a
+        // shadow it would add nothing, and the texts go straight onto the frame.
         Canvas::StateGuard state(ctx);
-        ctx.setAlpha(textAlpha[i]);
-        if (c.shadow.enabled && c.shadow.onLegend) applyShadow(ctx, m);
-        beginLayer(ctx, bounds);
+        const bool shadowed = c.shadow.enabled && c.shadow.onLegend;
+        const bool layered = shadowed || textAlpha[i] < 1;
+        if (layered) {
+            ctx.setAlpha(textAlpha[i]);
+            if (shadowed) applyShadow(ctx, m);
+            beginLayer(ctx, bounds);
+        }
         for (const TextOp& op : ops) drawText(ctx, *op.shape, op.x, op.baseline, op.size, op.color);
-        ctx.endTransparencyLayer();
+        if (layered) ctx.endTransparencyLayer();
     }
 
     if (!l.seriesLegend.empty() && f > 0) {

@@ -391,5 +391,33 @@ TEST_F(BarRendererTest, BaselineLiesOverTheBarsAndFadesIn) {
     EXPECT_TRUE(colourIs(early, item.rect.midX(), l.axis - 0.5, {0.275, 0.275, 0.275}, 1, 0.03));
 }
 
+TEST_F(BarRendererTest, ShadowFallsUnderTheBarsAndTheirTexts) {
+    ChartConfig c = document(ChartKind::bar);
+    c.background = BackgroundMode::white;
+    c.showBaseline = false;
+    c.shadow.enabled = true; // 10 units straight down, blur 24, black at 50 %
+    for (bool onPie : {true, false}) {
+        c.shadow.onPie = onPie;
+        c.shadow.onLegend = !onPie;
+        auto r = rendererFor(c);
+        const Bitmap bmp = frameAt(*r, 5.0);
+        const BarItem& item = r->layout().items[0];
+        const Sample below = sampleAt(bmp, item.rect.midX(), item.rect.maxY() + 6);
+        if (onPie)
+            EXPECT_LT(below.r, 0.85) << "shadow under the bar";
+        else
+            EXPECT_GT(below.r, 0.98) << "no shadow under the bar";
+        // The bar itself keeps its colour over its own shadow.
+        EXPECT_TRUE(colourIs(bmp, item.rect.midX(), item.center, item.color));
+        // Under the label: the texts' shadow only with onLegend.
+        const LabelLine& line = item.labelLines[0];
+        const Sample underLabel = sampleAt(bmp, line.x + 10, line.baseline + 8);
+        if (onPie)
+            EXPECT_GT(underLabel.r, 0.98);
+        else
+            EXPECT_LT(underLabel.r, 0.95);
+    }
+}
+
 } // namespace
 } // namespace kelvaron
