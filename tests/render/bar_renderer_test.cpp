@@ -1,6 +1,7 @@
 // Bar and column frames, checked by sampling pixels where the layout and the timeline decide the
 // colour, and by comparing value texts with the same text drawn on its own at its expected place.
 #include "render/bar_renderer.h"
+#include "render/chart_factory.h"
 #include "render/text_shaper.h"
 #include "support/test_fonts.h"
 
@@ -416,6 +417,21 @@ TEST_F(BarRendererTest, ShadowFallsUnderTheBarsAndTheirTexts) {
             EXPECT_GT(underLabel.r, 0.98);
         else
             EXPECT_LT(underLabel.r, 0.95);
+    }
+}
+
+TEST_F(BarRendererTest, FactoryMakesBarRenderersForBarsAndColumns) {
+    for (ChartKind kind : {ChartKind::bar, ChartKind::column}) {
+        const ChartConfig c = document(kind);
+        const auto parsed = c.validate().parsed.value();
+        auto a = ChartFactory::renderer(c, parsed, CanvasFormat::portrait);
+        auto b = ChartFactory::renderer(c, parsed, CanvasFormat::portrait);
+        auto* bars = dynamic_cast<BarRenderer*>(a.get());
+        ASSERT_NE(bars, nullptr) << rawValue(kind);
+        EXPECT_NE(a.get(), b.get());
+        EXPECT_EQ(bars->layout().horizontal, kind == ChartKind::bar);
+        EXPECT_EQ(bars->layout(), BarLayoutEngine::make(c, parsed, CanvasFormat::portrait));
+        EXPECT_EQ(bars->format(), CanvasFormat::portrait);
     }
 }
 
