@@ -239,6 +239,26 @@ TEST_F(BarLayoutTest, SingleColumns) {
     EXPECT_DOUBLE_EQ(layoutOf(c).items[0].rect.height, axisY - 90);
 }
 
+TEST_F(BarLayoutTest, PortraitColumnLabelsMayTakeThreeLines) {
+    ChartConfig c = document(ChartKind::column, kTexts);
+    const BarChartLayout l = layoutOf(c, CanvasFormat::portrait);
+    // Six slots of 760 / 6 units; the long label needs three lines.
+    const double slot = 760.0 / 6, L = l.labelSize;
+    ASSERT_EQ(l.items[0].labelLines.size(), 3u);
+    EXPECT_LE(L, 40);
+    EXPECT_DOUBLE_EQ(l.axis, 1430 - (L * 3 * 1.12 + 26));
+    for (std::size_t i = 0; i < l.items.size(); ++i) {
+        const double cx = 70 + (double(i) + 0.5) * slot;
+        for (std::size_t j = 0; j < l.items[i].labelLines.size(); ++j) {
+            const LabelLine& line = l.items[i].labelLines[j];
+            EXPECT_NEAR(line.x + width(c, line.text, TextRole::labels, L) / 2, cx, 1e-9);
+            EXPECT_NEAR(line.baseline, l.axis + 26 + (1.12 * double(j) + 0.8) * L, 1e-9);
+        }
+    }
+    // In landscape the same labels keep to two lines.
+    for (const auto& item : layoutOf(c).items) EXPECT_LE(item.labelLines.size(), 2u);
+}
+
 ChartConfig doubleColumns() {
     ChartConfig c = document(ChartKind::column);
     c.doubleColumns = true;
@@ -418,7 +438,8 @@ TEST_F(BarLayoutTest, ItemColours) {
 TEST_F(BarLayoutTest, ValueSizesShrinkInStepsDownToTheirFloors) {
     // A unit long enough to force a few steps, and one that can never fit.
     const std::string some = "Millionen Euro im Jahresmittel aller";
-    const std::string never = some + " Kraftwerke, Netze, Speicher und Leitungen im ganzen Land zusammen, " + some + " Leitungen";
+    const std::string never =
+        some + " Kraftwerke, Netze, Speicher und Leitungen im ganzen Land zusammen, " + some + " Leitungen";
     for (const std::string& unit : {some, never}) {
         ChartConfig c = document(ChartKind::bar);
         c.unit = unit;
