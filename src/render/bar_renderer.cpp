@@ -22,7 +22,9 @@ struct TextOp {
     Color color;
 };
 
+// The union of bounds, where an empty rectangle (the bounds of a text without outlines) adds nothing.
 std::optional<Rect> unite(std::optional<Rect> a, const Rect& b) {
+    if (b.isEmpty()) return a;
     if (!a) return b;
     const double x0 = std::min(a->minX(), b.minX()), y0 = std::min(a->minY(), b.minY());
     return Rect{x0, y0, std::max(a->maxX(), b.maxX()) - x0, std::max(a->maxY(), b.maxY()) - y0};
