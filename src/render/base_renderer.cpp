@@ -53,26 +53,31 @@ double BaseRenderer::beginFrame(Canvas& ctx, int width, int height, bool preview
     ctx.save();
     ctx.setShouldAntialias(true);
     const Rect whole{0, 0, double(width), double(height)};
-    ctx.clearRect(whole);
-
     const Size design = designSize(format_);
     const double m = std::min(width / design.width, height / design.height);
 
+    // An opaque background replaces every pixel by itself (copy), which spares a pass of clearing.
+    auto fillWhole = [&](Color c) {
+        Canvas::StateGuard state(ctx);
+        ctx.setBlendMode(BlendMode::copy);
+        ctx.setFillColor(c);
+        ctx.fillRect(whole);
+    };
     switch (config_.background) {
     case BackgroundMode::black:
-        ctx.setFillColor({0, 0, 0, 1});
-        ctx.fillRect(whole);
+        fillWhole({0, 0, 0, 1});
         break;
     case BackgroundMode::white:
-        ctx.setFillColor({1, 1, 1, 1});
-        ctx.fillRect(whole);
+        fillWhole({1, 1, 1, 1});
         break;
     case BackgroundMode::custom:
-        ctx.setFillColor(config_.customBackground.cgColor(1));
-        ctx.fillRect(whole);
+        fillWhole(config_.customBackground.cgColor(1));
         break;
     case BackgroundMode::transparent:
-        if (preview) drawCheckerboard(ctx, whole, std::max(25 * m, 8.0));
+        if (preview)
+            drawCheckerboard(ctx, whole, std::max(25 * m, 8.0));
+        else
+            ctx.clearRect(whole);
         break;
     }
 
@@ -82,8 +87,11 @@ double BaseRenderer::beginFrame(Canvas& ctx, int width, int height, bool preview
 }
 
 void BaseRenderer::drawCheckerboard(Canvas& ctx, const Rect& rect, double cell) {
+    Canvas::StateGuard state(ctx);
+    ctx.setBlendMode(BlendMode::copy); // opaque over the whole bitmap: no need to clear it first
     ctx.setFillColor({0.2, 0.2, 0.2, 1});
     ctx.fillRect(rect);
+    ctx.setBlendMode(BlendMode::normal);
     // Squares are counted from the bottom-left corner of the picture (where the lighter one sits),
     // so a partial row, if any, runs along the top edge.
     const int rows = static_cast<int>(std::ceil(rect.height / cell));
@@ -107,8 +115,12 @@ std::shared_ptr<const TextShape> BaseRenderer::shape(std::string_view text, Text
     if (auto hit = shapeCache_.find(key); hit != shapeCache_.end()) return hit->second;
     auto made = std::make_shared<const TextShape>(TextShaper::shape(text, font(role, size)));
     // Count-up numbers make a new text in many frames; the cache is bounded by emptying it whole.
-    if (shapeCache_.size() > 4000) shapeCache_.clear();
+    if (shapeCache_.size() > 4000) {
+        shapeCache_.clear();
+        shapeIndex_.clear();
+    }
     shapeCache_.emplace(std::move(key), made);
+    shapeIndex_.emplace(made.get(), made);
     return made;
 }
 
@@ -144,20 +156,66 @@ void BaseRenderer::beginLayer(Canvas& ctx, std::optional<Rect> around) {
     ctx.beginTransparencyLayer(around->insetBy(-pad, -pad));
 }
 
+std::size_t BaseRenderer::CoverageKeyHash::operator()(const CoverageKey& k) const {
+    std::size_t h = std::hash<const void*>()(k.shape);
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    for (double v : {k.lineWidth, k.device.a, k.device.b, k.device.c, k.device.d, k.device.tx, k.device.ty})
+        mix(std::hash<double>()(v));
+    mix(std::size_t(k.stroke));
+    mix(std::size_t(k.canvasWidth) * 65599u + std::size_t(k.canvasHeight));
+    return h;
+}
+
+void BaseRenderer::drawShapeCoverage(Canvas& ctx, const std::shared_ptr<const TextShape>& shape,
+                                     const Affine& placed, bool stroke) {
+    const CoverageKey key{
+        shape.get(), stroke,      stroke ? ctx.lineWidth() : 0, ctx.currentTransform().after(placed),
+        ctx.width(), ctx.height()};
+    auto hit = coverageCache_.find(key);
+    if (hit == coverageCache_.end()) {
+        std::shared_ptr<const CoverageMask> mask = ctx.coverage(shape->path, placed, stroke);
+        if (!mask) {
+            if (stroke)
+                ctx.strokePath(shape->path, placed);
+            else
+                ctx.fillPath(shape->path, placed);
+            return;
+        }
+        // Count-up numbers and sliding rows make new entries in many frames: bounded by emptying.
+        if (coverageCache_.size() >= 2000 || coverageBytes_ + mask->byteCount() > (std::size_t(64) << 20)) {
+            coverageCache_.clear();
+            coverageBytes_ = 0;
+        }
+        coverageBytes_ += mask->byteCount();
+        hit = coverageCache_.emplace(key, CoverageEntry{shape, std::move(mask)}).first;
+    }
+    ctx.fillCoverage(*hit->second.mask, stroke);
+}
+
 void BaseRenderer::drawText(Canvas& ctx, const TextShape& shape, double x, double baseline, double size,
                             Color color) {
     if (shape.path.isEmpty()) return;
     Canvas::StateGuard state(ctx);
     const Affine placed = Affine::translation(x, baseline);
+    // Shapes made by shape() are drawn through their kept coverage; others straight from the path.
+    auto indexed = shapeIndex_.find(&shape);
+    const std::shared_ptr<const TextShape>* cached =
+        indexed != shapeIndex_.end() ? &indexed->second : nullptr;
     if (config_.outline.enabled) {
         // The stroke lies under the fill, so the outline shows as a halo of half its width.
         ctx.setLineWidth(textOutlineWidth(size));
         ctx.setLineJoin(LineJoin::round);
         ctx.setStrokeColor(config_.outline.color.cgColor(1));
-        ctx.strokePath(shape.path, placed);
+        if (cached)
+            drawShapeCoverage(ctx, *cached, placed, true);
+        else
+            ctx.strokePath(shape.path, placed);
     }
     ctx.setFillColor(color);
-    ctx.fillPath(shape.path, placed);
+    if (cached)
+        drawShapeCoverage(ctx, *cached, placed, false);
+    else
+        ctx.fillPath(shape.path, placed);
 }
 
 void BaseRenderer::applyShadow(Canvas& ctx, double scale) {
@@ -170,6 +228,55 @@ void BaseRenderer::applyShadow(Canvas& ctx, double scale) {
                   s.color.cgColor(s.opacity));
 }
 
+std::string BaseRenderer::keptKey(const Canvas& ctx, std::string_view group) const {
+    const Affine t = ctx.currentTransform();
+    std::string key(group);
+    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, ctx.alpha()}) key.append("|").append(shortestDecimal(v));
+    return key;
+}
+
+bool BaseRenderer::drawKept(Canvas& ctx, std::string_view group) {
+    // Pictures belong to one canvas size; a preview that changes size starts afresh.
+    if (ctx.width() != keptWidth_ || ctx.height() != keptHeight_) {
+        kept_.clear();
+        keptBytes_ = 0;
+        keptWidth_ = ctx.width();
+        keptHeight_ = ctx.height();
+    }
+    auto hit = kept_.find(keptKey(ctx, group));
+    if (hit == kept_.end()) return false;
+    ctx.drawPicture(*hit->second);
+    return true;
+}
+
+void BaseRenderer::endLayerKeeping(Canvas& ctx, std::string_view group) {
+    std::string key = keptKey(ctx, group);
+    std::shared_ptr<const LayerPicture> picture = ctx.endTransparencyLayerKeeping();
+    if (!picture || ctx.width() != keptWidth_ || ctx.height() != keptHeight_) return;
+    if (keptBytes_ + picture->byteCount() > (std::size_t(128) << 20)) {
+        kept_.clear();
+        keptBytes_ = 0;
+    }
+    keptBytes_ += picture->byteCount();
+    kept_[std::move(key)] = std::move(picture);
+}
+
+Rect BaseRenderer::headlineBounds(const HeadlineLayout& h) {
+    const auto s1 = shape(h.text, TextRole::headline, h.size);
+    Rect bounds = textRect(*s1, h.centered ? h.x - s1->width / 2 : h.x, h.baseline)
+                      .united({std::min(h.lineX1, h.lineX2), h.lineY - 1, std::abs(h.lineX2 - h.lineX1), 2});
+    if (h.text2) {
+        const auto s2 = shape(*h.text2, TextRole::headline, h.size);
+        bounds = bounds.united(textRect(*s2, h.centered ? h.x - s2->width / 2 : h.x, h.baseline2));
+    }
+    return bounds;
+}
+
+Rect BaseRenderer::sourceBounds(const SourceLayout& src) {
+    const auto s = shape(src.text, TextRole::source, src.size);
+    return textRect(*s, src.centered ? src.x - s->width / 2 : src.x, src.baseline);
+}
+
 void BaseRenderer::drawHeadline(Canvas& ctx, const HeadlineLayout& h, double opacity, double scale,
                                 RGBColor textColor) {
     const auto s1 = shape(h.text, TextRole::headline, h.size);
@@ -180,13 +287,13 @@ void BaseRenderer::drawHeadline(Canvas& ctx, const HeadlineLayout& h, double opa
         s2 = shape(*h.text2, TextRole::headline, h.size);
         x2 = h.centered ? h.x - s2->width / 2 : h.x;
     }
-    Rect bounds = textRect(*s1, x1, h.baseline)
-                      .united({std::min(h.lineX1, h.lineX2), h.lineY - 1, std::abs(h.lineX2 - h.lineX1), 2});
-    if (s2) bounds = bounds.united(textRect(*s2, x2, h.baseline2));
+    const Rect bounds = headlineBounds(h);
 
     Canvas::StateGuard state(ctx);
     ctx.setAlpha(opacity);
     if (config_.shadow.enabled && config_.shadow.onLegend) applyShadow(ctx, scale);
+    const bool settled = opacity >= 1;
+    if (settled && drawKept(ctx, "headline")) return;
     beginLayer(ctx, bounds);
     ctx.setLineCap(LineCap::butt);
 
@@ -204,7 +311,10 @@ void BaseRenderer::drawHeadline(Canvas& ctx, const HeadlineLayout& h, double opa
 
     drawText(ctx, *s1, x1, h.baseline, h.size, textColor.cgColor(1));
     if (s2) drawText(ctx, *s2, x2, h.baseline2, h.size, textColor.cgColor(1));
-    ctx.endTransparencyLayer();
+    if (settled)
+        endLayerKeeping(ctx, "headline");
+    else
+        ctx.endTransparencyLayer();
 }
 
 void BaseRenderer::drawSource(Canvas& ctx, const SourceLayout& src, double opacity, double scale,
@@ -214,10 +324,15 @@ void BaseRenderer::drawSource(Canvas& ctx, const SourceLayout& src, double opaci
     Canvas::StateGuard state(ctx);
     ctx.setAlpha(opacity);
     if (config_.shadow.enabled && config_.shadow.onLegend) applyShadow(ctx, scale);
-    beginLayer(ctx, textRect(*s, x, src.baseline));
+    const bool settled = opacity >= 1;
+    if (settled && drawKept(ctx, "source")) return;
+    beginLayer(ctx, sourceBounds(src));
     // Without an outline the source line recedes; with one it needs full strength to read.
     drawText(ctx, *s, x, src.baseline, src.size, textColor.cgColor(config_.outline.enabled ? 1 : 0.6));
-    ctx.endTransparencyLayer();
+    if (settled)
+        endLayerKeeping(ctx, "source");
+    else
+        ctx.endTransparencyLayer();
 }
 
 } // namespace kelvaron

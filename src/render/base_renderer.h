@@ -73,14 +73,66 @@ protected:
     void drawSource(Canvas& ctx, const SourceLayout& source, double opacity, double scale,
                     RGBColor textColor);
 
+    // What drawHeadline and drawSource draw covers (before the layer's padding).
+    Rect headlineBounds(const HeadlineLayout& headline);
+    Rect sourceBounds(const SourceLayout& source);
+
+    // Scratch memory of the shadow blurs, kept from frame to frame: pass it to the frame's Canvas.
+    AlphaBlur* blurWorkspace() { return &blurWorkspace_; }
+
+    // Groups that have stopped changing (a legend row that has come in and counted up, the finished
+    // pie, the headline at full opacity) are kept as the picture their layer composited and drawn
+    // again from it in later frames: one composite instead of drawing, blurring and compositing.
+    // `group` names the group and everything its pixels depend on besides the device placement,
+    // the context alpha and the canvas size, which the renderer adds itself. drawKept draws the
+    // kept picture and returns true, or returns false: then the caller draws the group in a layer
+    // as usual and ends that layer with endLayerKeeping.
+    bool drawKept(Canvas& ctx, std::string_view group);
+    void endLayerKeeping(Canvas& ctx, std::string_view group);
+    std::size_t keptCount() const { return kept_.size(); }
+
     ChartConfig config_;
     CanvasFormat format_;
 
 private:
     void drawCheckerboard(Canvas& ctx, const Rect& rect, double cell);
+    // Fills or strokes a cached shape through its kept coverage at this device placement.
+    void drawShapeCoverage(Canvas& ctx, const std::shared_ptr<const TextShape>& shape, const Affine& placed,
+                           bool stroke);
 
     std::unordered_map<std::string, std::shared_ptr<const TextShape>> shapeCache_;
     std::unordered_map<std::string, Font> fontCache_;
+
+    // Rasterized glyph coverage. Texts stand still in most frames (and in every frame of the hold),
+    // and rasterizing glyph outlines, above all their outline strokes, is the main cost of a frame;
+    // a kept coverage is drawn again for a fraction of it. Entries keep their shape alive, so a
+    // shape's address identifies it for as long as the entry lives.
+    struct CoverageKey {
+        const TextShape* shape = nullptr;
+        bool stroke = false;
+        double lineWidth = 0;
+        Affine device; // user space of the path → device pixels
+        int canvasWidth = 0, canvasHeight = 0;
+        bool operator==(const CoverageKey&) const = default;
+    };
+    struct CoverageKeyHash {
+        std::size_t operator()(const CoverageKey& k) const;
+    };
+    struct CoverageEntry {
+        std::shared_ptr<const TextShape> shape;
+        std::shared_ptr<const CoverageMask> mask;
+    };
+    std::unordered_map<const TextShape*, std::shared_ptr<const TextShape>>
+        shapeIndex_; // shapes of shapeCache_
+    std::unordered_map<CoverageKey, CoverageEntry, CoverageKeyHash> coverageCache_;
+    std::size_t coverageBytes_ = 0;
+
+    std::string keptKey(const Canvas& ctx, std::string_view group) const;
+    std::unordered_map<std::string, std::shared_ptr<const LayerPicture>> kept_;
+    std::size_t keptBytes_ = 0;
+    int keptWidth_ = 0, keptHeight_ = 0; // the canvas size the kept pictures belong to
+
+    AlphaBlur blurWorkspace_;
 };
 
 } // namespace kelvaron

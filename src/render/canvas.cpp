@@ -77,7 +77,8 @@ bool finiteRect(const Rect& r) {
 
 Canvas::Canvas(Bitmap& bitmap) : Canvas(bitmap, bitmap.width(), bitmap.height()) {}
 
-Canvas::Canvas(Bitmap& bitmap, int width, int height) {
+Canvas::Canvas(Bitmap& bitmap, int width, int height, AlphaBlur* workspace)
+    : blur_(workspace ? workspace : &ownBlur_) {
     width_ = std::clamp(width, 0, bitmap.width());
     height_ = std::clamp(height, 0, bitmap.height());
     if (bitmap.data() && width_ > 0 && height_ > 0)
@@ -257,8 +258,8 @@ std::optional<PixelRect> Canvas::pathDeviceBounds(const Path& path, const Affine
     return d.intersected(surfaceRect());
 }
 
-void Canvas::emitPath(const Path& path, const Affine& t) {
-    cairo_new_path(cr_);
+void Canvas::emitPath(cairo_t* cr, const Path& path, const Affine& t) {
+    cairo_new_path(cr);
     const auto& pts = path.points();
     bool plain = isIdentity(t);
     auto map = [&](size_t i) { return plain ? pts[i] : t.apply(pts[i]); };
@@ -267,22 +268,22 @@ void Canvas::emitPath(const Path& path, const Affine& t) {
         switch (v) {
         case Path::Verb::move: {
             Point p = map(pi++);
-            cairo_move_to(cr_, p.x, p.y);
+            cairo_move_to(cr, p.x, p.y);
             break;
         }
         case Path::Verb::line: {
             Point p = map(pi++);
-            cairo_line_to(cr_, p.x, p.y);
+            cairo_line_to(cr, p.x, p.y);
             break;
         }
         case Path::Verb::cubic: {
             Point a = map(pi), b = map(pi + 1), c = map(pi + 2);
             pi += 3;
-            cairo_curve_to(cr_, a.x, a.y, b.x, b.y, c.x, c.y);
+            cairo_curve_to(cr, a.x, a.y, b.x, b.y, c.x, c.y);
             break;
         }
         case Path::Verb::close:
-            cairo_close_path(cr_);
+            cairo_close_path(cr);
             break;
         }
     }
@@ -294,9 +295,16 @@ void Canvas::markDirty(const PixelRect& r) {
 
 // ---- drawing ------------------------------------------------------------------------------------
 
+// Erasing with an opaque source leaves dest × (1 − coverage), exactly what Cairo's bounded clear
+// gives; Cairo draws the clear through its fast span path, destination-out through a slow general
+// one (about eight times the cost for the cuts of a pie).
+static cairo_operator_t eraseOperator(cairo_operator_t op, double sourceAlpha) {
+    return op == CAIRO_OPERATOR_DEST_OUT && sourceAlpha >= 1 ? CAIRO_OPERATOR_CLEAR : op;
+}
+
 void Canvas::paintCurrentPath(bool fill, bool stroke, const State& s, double alpha, cairo_operator_t op) {
-    cairo_set_operator(cr_, op);
     if (fill) {
+        cairo_set_operator(cr_, eraseOperator(op, s.fill.a * alpha));
         cairo_set_source_rgba(cr_, s.fill.r, s.fill.g, s.fill.b, s.fill.a * alpha);
         if (stroke)
             cairo_fill_preserve(cr_);
@@ -304,18 +312,105 @@ void Canvas::paintCurrentPath(bool fill, bool stroke, const State& s, double alp
             cairo_fill(cr_);
     }
     if (stroke) {
-        cairo_set_line_width(cr_, s.lineWidth);
-        cairo_set_line_cap(cr_, s.cap == LineCap::butt    ? CAIRO_LINE_CAP_BUTT
-                                : s.cap == LineCap::round ? CAIRO_LINE_CAP_ROUND
-                                                          : CAIRO_LINE_CAP_SQUARE);
-        cairo_set_line_join(cr_, s.join == LineJoin::miter   ? CAIRO_LINE_JOIN_MITER
-                                 : s.join == LineJoin::round ? CAIRO_LINE_JOIN_ROUND
-                                                             : CAIRO_LINE_JOIN_BEVEL);
-        cairo_set_miter_limit(cr_, s.miterLimit);
+        applyLineSettings(cr_, s);
+        cairo_set_operator(cr_, eraseOperator(op, s.stroke.a * alpha));
         cairo_set_source_rgba(cr_, s.stroke.r, s.stroke.g, s.stroke.b, s.stroke.a * alpha);
         cairo_stroke(cr_);
     }
     cairo_new_path(cr_);
+}
+
+void Canvas::applyLineSettings(cairo_t* cr, const State& s) {
+    cairo_set_line_width(cr, s.lineWidth);
+    cairo_set_line_cap(cr, s.cap == LineCap::butt    ? CAIRO_LINE_CAP_BUTT
+                           : s.cap == LineCap::round ? CAIRO_LINE_CAP_ROUND
+                                                     : CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(cr, s.join == LineJoin::miter   ? CAIRO_LINE_JOIN_MITER
+                            : s.join == LineJoin::round ? CAIRO_LINE_JOIN_ROUND
+                                                        : CAIRO_LINE_JOIN_BEVEL);
+    cairo_set_miter_limit(cr, s.miterLimit);
+}
+
+CoverageMask::~CoverageMask() {
+    cairo_surface_destroy(surface_);
+}
+
+std::size_t CoverageMask::byteCount() const {
+    return std::size_t(cairo_image_surface_get_stride(surface_)) * std::size_t(bounds_.y1 - bounds_.y0);
+}
+
+std::shared_ptr<const CoverageMask> Canvas::coverage(const Path& path, const Affine& transform,
+                                                     bool stroke) const {
+    if (!canDraw() || path.isEmpty() || (stroke && top().lineWidth <= 0)) return nullptr;
+    // Unclipped by the canvas's size: the coverage may be drawn into a canvas of another size.
+    const State& s = top();
+    Affine m = s.ctm.after(transform);
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Point& p : path.points()) {
+        Point q = m.apply(p);
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    }
+    if (!(x0 >= -kDrawLimit && x1 <= kDrawLimit && y0 >= -kDrawLimit && y1 <= kDrawLimit)) return nullptr;
+    double reach = 1;
+    if (stroke) {
+        double factor = 1;
+        if (s.join == LineJoin::miter) factor = std::max(factor, s.miterLimit);
+        if (s.cap == LineCap::square) factor = std::max(factor, std::sqrt(2.0));
+        reach += s.lineWidth / 2 * factor * stretch(s.ctm);
+    }
+    PixelRect b{toInt(std::floor(x0 - reach)), toInt(std::floor(y0 - reach)), toInt(std::ceil(x1 + reach)),
+                toInt(std::ceil(y1 + reach))};
+    // Far larger than any picture: not worth keeping (and not drawn through a coverage).
+    if (b.empty() || double(b.x1 - b.x0) * double(b.y1 - b.y0) > 64e6) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, b.x1 - b.x0, b.y1 - b.y0);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_set_device_offset(surface, -b.x0, -b.y0);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, cairo_get_antialias(cr_));
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_tolerance(cr, cairo_get_tolerance(cr_));
+    cairo_matrix_t cm{s.ctm.a, s.ctm.b, s.ctm.c, s.ctm.d, s.ctm.tx, s.ctm.ty};
+    cairo_set_matrix(cr, &cm);
+    emitPath(cr, path, transform);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    if (stroke) {
+        applyLineSettings(cr, s);
+        cairo_stroke(cr);
+    } else {
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_set_device_offset(surface, 0, 0); // drawn with its top-left pixel at (x0, y0)
+    return std::shared_ptr<const CoverageMask>(new CoverageMask(surface, b));
+}
+
+void Canvas::fillCoverage(const CoverageMask& mask, bool strokeColor) {
+    if (!canDraw()) return;
+    const PixelRect bounds = mask.bounds().intersected(surfaceRect());
+    if (bounds.empty()) return;
+    auto paint = [&](const State& s, double alpha, cairo_operator_t op) {
+        const Color& c = strokeColor ? s.stroke : s.fill;
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_set_operator(cr_, eraseOperator(op, c.a * alpha));
+        cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a * alpha);
+        cairo_mask_surface(cr_, mask.surface_, mask.bounds().x0, mask.bounds().y0);
+        cairo_restore(cr_);
+    };
+    if (shadowActive(top())) {
+        // As drawShape: the shadow falls from this one drawing, through a layer fitted to it.
+        beginLayer(bounds);
+        paint(top(), 1, CAIRO_OPERATOR_OVER);
+        markDirty(bounds);
+        endTopLayer();
+        return;
+    }
+    markDirty(bounds);
+    paint(top(), top().alpha, cairoOperator(top().blend));
 }
 
 void Canvas::drawShape(const Path& path, const Affine& transform, bool fill, bool stroke) {
@@ -461,7 +556,7 @@ void Canvas::endTransparencyLayerAt(int d) {
     if (top().opensLayer) endTopLayer();
 }
 
-void Canvas::endTopLayer() {
+void Canvas::endTopLayer(std::shared_ptr<const LayerPicture>* keep) {
     Layer layer = layers_.back();
     layers_.pop_back();
     states_.pop_back();
@@ -483,40 +578,125 @@ void Canvas::endTopLayer() {
     cairo_operator_t op = cairoOperator(s.blend);
 
     if (!region.empty() && (s.alpha > 0 || op != CAIRO_OPERATOR_OVER)) {
-        cairo_save(cr_);
-        cairo_identity_matrix(cr_);
-        PixelRect covered = region;
-        LayerShadow shadow; // in device pixels with y down: the offset's height pointed up
-        if (shadowActive(s))
-            shadow = {s.shadow->offset.width, -s.shadow->offset.height, s.shadow->blur / 2, s.shadow->color};
-        if (shadowActive(s) && op == CAIRO_OPERATOR_OVER) {
-            if (std::optional<PixelRect> done = LayerComposite::compositeInOnePass(
-                    cr_, surface, region, shadow, s.alpha, surfaceRect(), blur_)) {
-                cairo_restore(cr_);
-                markDirty(covered.united(*done));
+        if (keep && op == CAIRO_OPERATOR_OVER) {
+            *keep = keepLayer(group, surface, region, s);
+            if (*keep) {
                 cairo_pattern_destroy(group);
+                drawPicture(**keep, 1, CAIRO_OPERATOR_OVER);
                 return;
             }
         }
-        if (shadowActive(s))
-            covered = covered.united(
-                LayerComposite::paintShadow(cr_, surface, region, shadow, s.alpha, op, surfaceRect(), blur_));
-        cairo_matrix_t identity;
-        cairo_matrix_init_identity(&identity);
-        cairo_pattern_set_matrix(group, &identity);
-        cairo_set_source(cr_, group);
-        cairo_new_path(cr_);
-        cairo_rectangle(cr_, region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
-        cairo_clip(cr_);
-        cairo_set_operator(cr_, op);
-        if (s.alpha >= 1)
-            cairo_paint(cr_);
-        else
-            cairo_paint_with_alpha(cr_, s.alpha);
-        cairo_restore(cr_);
-        markDirty(covered);
+        markDirty(compositeLayer(cr_, group, surface, region, s, surfaceRect()));
     }
     cairo_pattern_destroy(group);
+}
+
+PixelRect Canvas::compositeLayer(cairo_t* cr, cairo_pattern_t* group, cairo_surface_t* surface,
+                                 const PixelRect& region, const State& s, const PixelRect& visible) {
+    cairo_operator_t op = cairoOperator(s.blend);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    PixelRect covered = region;
+    LayerShadow shadow; // in device pixels with y down: the offset's height pointed up
+    if (shadowActive(s))
+        shadow = {s.shadow->offset.width, -s.shadow->offset.height, s.shadow->blur / 2, s.shadow->color};
+    if (shadowActive(s) && op == CAIRO_OPERATOR_OVER) {
+        if (std::optional<PixelRect> done =
+                LayerComposite::compositeInOnePass(cr, surface, region, shadow, s.alpha, visible, *blur_)) {
+            cairo_restore(cr);
+            return covered.united(*done);
+        }
+    }
+    if (shadowActive(s))
+        covered = covered.united(
+            LayerComposite::paintShadow(cr, surface, region, shadow, s.alpha, op, visible, *blur_));
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_pattern_set_matrix(group, &identity);
+    cairo_set_source(cr, group);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
+    cairo_clip(cr);
+    cairo_set_operator(cr, op);
+    if (s.alpha >= 1)
+        cairo_paint(cr);
+    else
+        cairo_paint_with_alpha(cr, s.alpha);
+    cairo_restore(cr);
+    return covered;
+}
+
+// The layer composited onto a transparent picture of its own instead of the target: its content
+// over its shadow at its alpha. Drawn source-over onto the target, that picture gives what
+// compositing the layer there gives, since source-over is associative.
+std::shared_ptr<const LayerPicture> Canvas::keepLayer(cairo_pattern_t* group, cairo_surface_t* surface,
+                                                      const PixelRect& region, const State& s) {
+    PixelRect bound = region;
+    if (shadowActive(s)) {
+        const double sigma = s.shadow->blur / 2;
+        const int reach = AlphaBlur::extent(sigma) + 2 * AlphaBlur::reductionFor(sigma) + 2;
+        const int ix = toInt(std::floor(s.shadow->offset.width)),
+                  iy = toInt(std::floor(-s.shadow->offset.height));
+        bound = bound.united({region.x0 - reach + ix, region.y0 - reach + iy, region.x1 + reach + ix + 1,
+                              region.y1 + reach + iy + 1});
+    }
+    bound = bound.intersected(surfaceRect());
+    if (bound.empty()) return nullptr;
+    cairo_surface_t* picture =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bound.x1 - bound.x0, bound.y1 - bound.y0);
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(picture);
+        return nullptr;
+    }
+    cairo_surface_set_device_offset(picture, -bound.x0, -bound.y0);
+    cairo_t* cr = cairo_create(picture);
+    const PixelRect covered = compositeLayer(cr, group, surface, region, s, bound).intersected(bound);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    cairo_surface_set_device_offset(picture, 0, 0); // drawn with its top-left pixel at (x0, y0)
+    return std::shared_ptr<const LayerPicture>(new LayerPicture(picture, bound, covered));
+}
+
+LayerPicture::~LayerPicture() {
+    cairo_surface_destroy(surface_);
+}
+
+std::size_t LayerPicture::byteCount() const {
+    return std::size_t(cairo_image_surface_get_stride(surface_)) *
+           std::size_t(cairo_image_surface_get_height(surface_));
+}
+
+std::shared_ptr<const LayerPicture> Canvas::endTransparencyLayerKeeping() {
+    [[maybe_unused]] bool ok = !layers_.empty() && top().opensLayer;
+    assert(ok && "Canvas::endTransparencyLayerKeeping without a matching begin, or with a state still saved");
+    if (layers_.empty()) return nullptr;
+    while (!top().opensLayer) popState();
+    std::shared_ptr<const LayerPicture> kept;
+    endTopLayer(&kept);
+    return kept;
+}
+
+void Canvas::drawPicture(const LayerPicture& picture) {
+    if (!canDraw()) return;
+    drawPicture(picture, top().alpha, cairoOperator(top().blend));
+}
+
+void Canvas::drawPicture(const LayerPicture& picture, double alpha, cairo_operator_t op) {
+    const PixelRect covered = picture.covered_.intersected(surfaceRect());
+    if (covered.empty() || !(alpha > 0 || op != CAIRO_OPERATOR_OVER)) return;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, picture.surface_, picture.bounds_.x0, picture.bounds_.y0);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, covered.x0, covered.y0, covered.x1 - covered.x0, covered.y1 - covered.y0);
+    cairo_clip(cr_);
+    cairo_set_operator(cr_, op);
+    if (alpha >= 1)
+        cairo_paint(cr_);
+    else
+        cairo_paint_with_alpha(cr_, alpha);
+    cairo_restore(cr_);
+    markDirty(covered);
 }
 
 } // namespace kelvaron

@@ -11,6 +11,8 @@
 #include "render/path.h"
 
 #include <cairo.h>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +24,51 @@ enum class BlendMode { normal, destinationOut, copy };
 enum class LineCap { butt, round, square };
 enum class LineJoin { miter, round, bevel };
 enum class DrawMode { fill, stroke, fillStroke };
+
+// The coverage of one filled or stroked path rasterized in device pixels (8-bit alpha), made by
+// Canvas::coverage and drawn again by Canvas::fillCoverage at the same device position. Glyph
+// outlines repeat from frame to frame; drawing a kept coverage costs a fraction of rasterizing the
+// outline anew. Immutable; may be kept after the canvas that made it is gone.
+class CoverageMask {
+public:
+    ~CoverageMask();
+    CoverageMask(const CoverageMask&) = delete;
+    CoverageMask& operator=(const CoverageMask&) = delete;
+
+    // Device pixels the coverage spans.
+    const PixelRect& bounds() const { return bounds_; }
+    std::size_t byteCount() const;
+
+private:
+    friend class Canvas;
+    CoverageMask(cairo_surface_t* surface, PixelRect bounds) : surface_(surface), bounds_(bounds) {}
+    cairo_surface_t* surface_;
+    PixelRect bounds_;
+};
+
+// A finished transparency layer as it was composited: its content over its shadow, at the layer's
+// alpha, as premultiplied pixels in device space (Canvas::endTransparencyLayerKeeping). Drawn again
+// with Canvas::drawPicture it gives the pixels that compositing the layer anew would give, for the
+// cost of one composite instead of drawing, blurring and compositing the layer. Immutable; may be
+// kept after the canvas that made it is gone.
+class LayerPicture {
+public:
+    ~LayerPicture();
+    LayerPicture(const LayerPicture&) = delete;
+    LayerPicture& operator=(const LayerPicture&) = delete;
+
+    // Device pixels the picture may cover.
+    const PixelRect& bounds() const { return covered_; }
+    std::size_t byteCount() const;
+
+private:
+    friend class Canvas;
+    LayerPicture(cairo_surface_t* surface, PixelRect bounds, PixelRect covered)
+        : surface_(surface), bounds_(bounds), covered_(covered) {}
+    cairo_surface_t* surface_;
+    PixelRect bounds_;  // the surface's placement
+    PixelRect covered_; // what it may cover, within bounds_
+};
 
 // Contract.
 // - Coordinates: user space starts as device space, one unit per pixel, origin top left, y down.
@@ -68,7 +115,10 @@ public:
     // Draws into the whole bitmap.
     explicit Canvas(Bitmap& bitmap);
     // Draws into the top-left width × height pixels of the bitmap (clamped to its size).
-    Canvas(Bitmap& bitmap, int width, int height);
+    // `workspace`, when given, is the scratch memory of the shadow blurs, kept by the caller from
+    // frame to frame so that it is not made anew for every canvas; it must outlive the canvas and
+    // serve one canvas at a time.
+    Canvas(Bitmap& bitmap, int width, int height, AlphaBlur* workspace = nullptr);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -152,6 +202,16 @@ public:
     void fillRect(const Rect& r);
     void strokeRect(const Rect& r);
     void fillEllipse(const Rect& r);
+    // The coverage that fillPath (stroke false) or strokePath (stroke true, with the current line
+    // width, cap, join and miter limit) would give the path under the current transform, unclipped;
+    // none when either would draw nothing.
+    std::shared_ptr<const CoverageMask> coverage(const Path& path, const Affine& transform,
+                                                 bool stroke) const;
+    // Draws a coverage as fillPath or strokePath would have drawn its path: in the fill colour (or
+    // the stroke colour when `strokeColor`), with the context alpha, blend mode, shadow and clip. The
+    // coverage must have been made under the transform in effect now for the same picture.
+    void fillCoverage(const CoverageMask& mask, bool strokeColor = false);
+
     // Sets the pixels under the rectangle to fully transparent, whatever alpha, blend mode or
     // shadow are set (inside a layer, the layer's pixels).
     void clearRect(const Rect& r);
@@ -162,6 +222,14 @@ public:
     // with non-finite values (a null or infinite rectangle), opens an unbounded layer.
     int beginTransparencyLayer(std::optional<Rect> bounds);
     void endTransparencyLayer();
+    // Ends the top layer as endTransparencyLayer does and returns what it composited, for drawing
+    // again with drawPicture; none when the layer composited with another blend mode than normal
+    // or covered nothing visible (the layer is composited as usual then).
+    std::shared_ptr<const LayerPicture> endTransparencyLayerKeeping();
+    // Composites a kept layer at its place in device pixels with the context alpha and blend mode,
+    // within the clip. The picture holds its own shadow: the context's shadow is not applied. It
+    // must come from a canvas of the same size and placement of the picture.
+    void drawPicture(const LayerPicture& picture);
 
     // Makes every pixel drawn so far visible in the bitmap's memory.
     void flush();
@@ -193,7 +261,12 @@ private:
     void endTransparencyLayerAt(int depth);
     void popState();
     int beginLayer(std::optional<PixelRect> deviceBounds);
-    void endTopLayer();
+    void endTopLayer(std::shared_ptr<const LayerPicture>* keep = nullptr);
+    PixelRect compositeLayer(cairo_t* cr, cairo_pattern_t* group, cairo_surface_t* surface,
+                             const PixelRect& region, const State& s, const PixelRect& visible);
+    std::shared_ptr<const LayerPicture> keepLayer(cairo_pattern_t* group, cairo_surface_t* surface,
+                                                  const PixelRect& region, const State& s);
+    void drawPicture(const LayerPicture& picture, double alpha, cairo_operator_t op);
     void setTransform(const Affine& t);
     bool canDraw() const;
     bool shadowActive(const State& s) const;
@@ -202,7 +275,9 @@ private:
     // when `stroked` and by one pixel of antialiasing; none when the path cannot be drawn.
     std::optional<PixelRect> pathDeviceBounds(const Path& path, const Affine& transform, bool stroked) const;
     PixelRect deviceBounds(const Rect& userRect) const;
-    void emitPath(const Path& path, const Affine& transform);
+    void emitPath(const Path& path, const Affine& transform) const { emitPath(cr_, path, transform); }
+    static void emitPath(cairo_t* cr, const Path& path, const Affine& transform);
+    static void applyLineSettings(cairo_t* cr, const State& s);
     void drawShape(const Path& path, const Affine& transform, bool fill, bool stroke);
     void paintCurrentPath(bool fill, bool stroke, const State& s, double alpha, cairo_operator_t op);
     void markDirty(const PixelRect& r);
@@ -214,7 +289,8 @@ private:
     int height_ = 0;
     std::vector<State> states_;
     std::vector<Layer> layers_;
-    AlphaBlur blur_;
+    AlphaBlur ownBlur_;
+    AlphaBlur* blur_; // ownBlur_ or the caller's workspace
 };
 
 } // namespace kelvaron

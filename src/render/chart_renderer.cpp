@@ -33,7 +33,7 @@ ChartRenderer::ChartRenderer(ChartConfig config, CanvasFormat format, ChartLayou
     : BaseRenderer(std::move(config), format), layout_(std::move(layout)) {}
 
 void ChartRenderer::render(Bitmap& bitmap, int width, int height, double time, bool preview) {
-    Canvas ctx(bitmap, width, height);
+    Canvas ctx(bitmap, width, height, blurWorkspace());
     const double m = beginFrame(ctx, width, height, preview);
     const double t = time * 1000;
     const double sweepEnd = layout_.sweepEnd;
@@ -52,40 +52,81 @@ void ChartRenderer::render(Bitmap& bitmap, int width, int height, double time, b
         ends[i] = baseMode && i + 1 == n ? s.a0 : std::min(s.a1, std::max(s.a0, sweep));
     }
 
-    drawPie(ctx, ends, headlineOpacity, m);
+    // Once swept (and in base mode faded in) the pie no longer changes.
+    const bool pieSettled = sweep >= sweepEnd && (!baseMode || headlineOpacity >= 1);
+    drawPie(ctx, ends, headlineOpacity, m, pieSettled);
 
-    if (layout_.legendVisible) {
-        for (std::size_t i = 0; i < layout_.rows.size() && i < n; ++i) {
-            const LayoutSegment& s = segs[i];
-            double u = 0, f = 0;
-            if (baseMode && i + 1 == n) {
-                u = f = baseFade;
-            } else {
-                // A row comes in during the first 20° of sweep past its slice's start.
-                const double d = sweepEnd - s.a0 >= 0.001 ? std::min(sweepEnd - s.a0, 20.0) : 0.001;
-                u = clamp01((sweep - s.a0) / d);
-                const double span = s.a1 - s.a0;
-                f = span > 1e-9 ? (ends[i] - s.a0) / span : 1;
-            }
-            drawRow(ctx, layout_.rows[i], s, u, f, m);
+    // Entry (u) and count-up (f) of every legend row.
+    const std::size_t rowCount = layout_.legendVisible ? std::min(layout_.rows.size(), n) : 0;
+    std::vector<std::pair<double, double>> rowSteps(rowCount);
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        const LayoutSegment& s = segs[i];
+        double u = 0, f = 0;
+        if (baseMode && i + 1 == n) {
+            u = f = baseFade;
+        } else {
+            // A row comes in during the first 20° of sweep past its slice's start.
+            const double d = sweepEnd - s.a0 >= 0.001 ? std::min(sweepEnd - s.a0, 20.0) : 0.001;
+            u = clamp01((sweep - s.a0) / d);
+            const double span = s.a1 - s.a0;
+            f = span > 1e-9 ? (ends[i] - s.a0) / span : 1;
+        }
+        rowSteps[i] = {u, f};
+    }
+    double centerOpacity = 0, centerFill = 1;
+    if (layout_.centerLabel) {
+        centerFill = n == 0 ? 1 : (ends[0] - segs[0].a0) / std::max(segs[0].a1 - segs[0].a0, 1e-9);
+        centerOpacity = layout_.centerLabel->countsUp ? clamp01(sweep / 20) : phase(t, 1800, 500);
+    }
+
+    // Settled groups drawn one after another (the legend rows from the first on and, once every
+    // row has settled, the centre label, headline and source) are kept together as one picture:
+    // one composite for the lot instead of one per group, whose shadow margins overlap.
+    std::size_t settledRows = 0;
+    while (settledRows < rowCount && rowSteps[settledRows].first >= 1 && rowSteps[settledRows].second >= 1)
+        ++settledRows;
+    const bool centerCounting =
+        layout_.centerLabel && layout_.centerLabel->countsUp && centerFill < 1 && n > 0;
+    const bool afterRows = settledRows == rowCount;
+    const bool centerDone = !layout_.centerLabel || (centerOpacity >= 1 && !centerCounting);
+    const bool headlineDone = !layout_.headline || headlineOpacity >= 1;
+    const bool runCenter = afterRows && centerDone && layout_.centerLabel;
+    const bool runHeadline = afterRows && centerDone && headlineDone && layout_.headline;
+    const bool runSource = afterRows && centerDone && headlineDone && layout_.source && sourceOpacity >= 1;
+    if (settledRows > 0 || runCenter || runHeadline || runSource) {
+        const std::string run = "run|" + std::to_string(settledRows) + "|" + std::to_string(runCenter) +
+                                std::to_string(runHeadline) + std::to_string(runSource);
+        if (!drawKept(ctx, run)) {
+            Rect bounds;
+            for (std::size_t i = 0; i < settledRows; ++i)
+                bounds = bounds.united(rowBounds(layout_.rows[i], segs[i].finalText));
+            if (runCenter)
+                bounds = bounds.united(centerBounds(*layout_.centerLabel, layout_.centerLabel->text));
+            if (runHeadline) bounds = bounds.united(headlineBounds(*layout_.headline));
+            if (runSource) bounds = bounds.united(sourceBounds(*layout_.source));
+            beginLayer(ctx, bounds);
+            for (std::size_t i = 0; i < settledRows; ++i) drawRow(ctx, layout_.rows[i], segs[i], 1, 1, m);
+            if (runCenter) drawCenter(ctx, *layout_.centerLabel, 1, 1, m);
+            if (runHeadline) drawHeadline(ctx, *layout_.headline, 1, m, layout_.textColor);
+            if (runSource) drawSource(ctx, *layout_.source, 1, m, layout_.textColor);
+            endLayerKeeping(ctx, run);
         }
     }
 
-    if (layout_.centerLabel) {
-        const double fill = n == 0 ? 1 : (ends[0] - segs[0].a0) / std::max(segs[0].a1 - segs[0].a0, 1e-9);
-        const double opacity = layout_.centerLabel->countsUp ? clamp01(sweep / 20) : phase(t, 1800, 500);
-        drawCenter(ctx, *layout_.centerLabel, opacity, fill, m);
-    }
-
-    if (layout_.headline && headlineOpacity > 0)
+    for (std::size_t i = settledRows; i < rowCount; ++i)
+        drawRow(ctx, layout_.rows[i], segs[i], rowSteps[i].first, rowSteps[i].second, m);
+    if (layout_.centerLabel && !runCenter)
+        drawCenter(ctx, *layout_.centerLabel, centerOpacity, centerFill, m);
+    if (layout_.headline && headlineOpacity > 0 && !runHeadline)
         drawHeadline(ctx, *layout_.headline, headlineOpacity, m, layout_.textColor);
-    if (layout_.source && sourceOpacity > 0)
+    if (layout_.source && sourceOpacity > 0 && !runSource)
         drawSource(ctx, *layout_.source, sourceOpacity, m, layout_.textColor);
 
     ctx.restore(); // the state beginFrame saved
 }
 
-void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double baseOpacity, double scale) {
+void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double baseOpacity, double scale,
+                            bool settled) {
     const Point c = layout_.center;
     const double r = layout_.radius;
     const Rect square{c.x - r, c.y - r, 2 * r, 2 * r};
@@ -114,9 +155,29 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
     const bool baseDisc = baseMode && baseOpacity > 0 && n > 0;
 
     const OutlineSettings& outline = config_.outline;
+    const double gap = config_.gapWidth;
+    const double hole = layout_.holeRadius;
+    const bool shadowed = config_.shadow.enabled && config_.shadow.onPie;
+    const bool cuts = gap > 0 || hole > 0;
+    // Two layers: the outer one holds the halo and casts the shadow of the whole pie; the inner one
+    // holds the slices, so that the cuts erase slices only. A layer that composites with nothing
+    // but normal blending at full alpha gives the same picture as drawing straight into the frame,
+    // and each layer costs a pass over the pie's pixels, so only the ones that matter are made:
+    // without the outline the inner layer casts the shadow itself.
+    const bool outerLayer = outline.enabled && (shadowed || hole > 0);
+    // A finished pie is kept as the picture of its outermost layer, so it needs one.
+    const bool innerLayer = cuts || (shadowed && !outerLayer) || (settled && !outerLayer);
+
     Canvas::StateGuard state(ctx);
-    if (config_.shadow.enabled && config_.shadow.onPie) applyShadow(ctx, scale);
-    beginLayer(ctx, square);
+    if (shadowed) applyShadow(ctx, scale);
+    if (settled && drawKept(ctx, "pie")) return;
+    // The layers are bounded by what they hold: the halo reaches the outline width past the rim, the
+    // slices the rim itself (2 units more for antialiasing). The canvas lets a layer's shadow reach
+    // past its bounds, so the shadow's own margin would only make every layer pass larger.
+    const Rect outerBounds = square.insetBy(-(outline.enabled ? outline.width : 0) - 2,
+                                            -(outline.enabled ? outline.width : 0) - 2);
+    const Rect innerBounds = square.insetBy(-2, -2);
+    if (outerLayer) ctx.beginTransparencyLayer(outerBounds);
 
     // The halo lies under the slices and is not cut, so gaps and hub show the outline colour.
     if (outline.enabled) {
@@ -136,7 +197,7 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
         if (!halo.isEmpty()) ctx.drawPath(halo, DrawMode::fillStroke);
     }
 
-    beginLayer(ctx, square);
+    if (innerLayer) ctx.beginTransparencyLayer(innerBounds);
     if (baseDisc) {
         ctx.setAlpha(baseOpacity);
         ctx.setFillColor(segs.back().color.cgColor(1));
@@ -149,27 +210,31 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
         ctx.fillPath(*slices[i]);
     }
 
-    // Cuts erase within this layer only: radial gaps at every slice start, then the hub or hole.
-    const double gap = config_.gapWidth;
-    const double hole = layout_.holeRadius;
-    if (gap > 0 || hole > 0) {
+    // Cuts erase within the inner layer only: radial gaps at every slice start, then the hub or hole.
+    if (cuts) {
         ctx.setBlendMode(BlendMode::destinationOut);
         ctx.setStrokeColor({0, 0, 0, 1});
         ctx.setFillColor({0, 0, 0, 1});
-        Path cuts;
+        Path radial;
         for (const LayoutSegment& s : segs) {
-            cuts.moveTo(c);
-            cuts.lineTo({c.x + (r + 40) * std::sin(radians(s.a0)), c.y - (r + 40) * std::cos(radians(s.a0))});
+            radial.moveTo(c);
+            radial.lineTo(
+                {c.x + (r + 40) * std::sin(radians(s.a0)), c.y - (r + 40) * std::cos(radians(s.a0))});
         }
         // A width of 0 (a donut without gaps) draws nothing: the hairline cuts are dropped.
         ctx.setLineWidth(gap);
         ctx.setLineCap(LineCap::butt);
-        ctx.strokePath(cuts);
+        ctx.strokePath(radial);
         const double w = std::max(layout_.hubRadius, hole);
         if (w > 0) ctx.fillEllipse({c.x - w, c.y - w, 2 * w, 2 * w});
         ctx.setBlendMode(BlendMode::normal);
     }
-    ctx.endTransparencyLayer();
+    if (innerLayer) {
+        if (settled && !outerLayer)
+            endLayerKeeping(ctx, "pie");
+        else
+            ctx.endTransparencyLayer();
+    }
 
     // The halo stays as a ring of the outline width around the donut hole.
     if (hole > 0 && outline.enabled) {
@@ -181,7 +246,26 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
             ctx.setBlendMode(BlendMode::normal);
         }
     }
-    ctx.endTransparencyLayer();
+    if (outerLayer) {
+        if (settled)
+            endLayerKeeping(ctx, "pie");
+        else
+            ctx.endTransparencyLayer();
+    }
+}
+
+Rect ChartRenderer::rowBounds(const LegendRow& row, const std::string& number) {
+    const auto shaped = shape(number, TextRole::numbers, layout_.numSize);
+    Rect bounds = row.swatch.united(textRect(*shaped, row.numRight - shaped->width, row.numBaseline));
+    for (const LabelLine& line : row.labelLines)
+        bounds = bounds.united(
+            textRect(*shape(line.text, TextRole::labels, row.labelSize), line.x, line.baseline));
+    return bounds;
+}
+
+Rect ChartRenderer::centerBounds(const CenterLabel& label, const std::string& text) {
+    const auto s = shape(text, label.role, label.size);
+    return textRect(*s, layout_.center.x - s->width / 2, layout_.center.y + 0.34 * label.size);
 }
 
 void ChartRenderer::drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegment& seg, double u, double f,
@@ -189,14 +273,8 @@ void ChartRenderer::drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegme
     if (!(u > 0)) return;
     const std::string text = f >= 1 ? seg.finalText : countUpText(seg, f);
     const auto number = shape(text, TextRole::numbers, layout_.numSize);
-    std::vector<std::shared_ptr<const TextShape>> labels;
-    labels.reserve(row.labelLines.size());
     const double numX = row.numRight - number->width;
-    Rect bounds = row.swatch.united(textRect(*number, numX, row.numBaseline));
-    for (const LabelLine& line : row.labelLines) {
-        labels.push_back(shape(line.text, TextRole::labels, row.labelSize));
-        bounds = bounds.united(textRect(*labels.back(), line.x, line.baseline));
-    }
+    const Rect bounds = rowBounds(row, text);
 
     Canvas::StateGuard state(ctx);
     // The row slides in from 24 units to the right as it fades in.
@@ -204,6 +282,10 @@ void ChartRenderer::drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegme
     ctx.translate(24 * g * g * g, 0);
     ctx.setAlpha(u);
     if (config_.shadow.enabled && config_.shadow.onLegend) applyShadow(ctx, scale);
+    // A row that has come in and counted up stays as it is for the rest of the clip.
+    const bool settled = u >= 1 && f >= 1;
+    const std::string group = "row|" + std::to_string(&row - layout_.rows.data());
+    if (settled && drawKept(ctx, group)) return;
     beginLayer(ctx, bounds);
 
     Path swatch;
@@ -219,9 +301,13 @@ void ChartRenderer::drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegme
 
     const Color color = layout_.textColor.cgColor(1);
     drawText(ctx, *number, numX, row.numBaseline, layout_.numSize, color);
-    for (std::size_t i = 0; i < labels.size(); ++i)
-        drawText(ctx, *labels[i], row.labelLines[i].x, row.labelLines[i].baseline, row.labelSize, color);
-    ctx.endTransparencyLayer();
+    for (const LabelLine& line : row.labelLines)
+        drawText(ctx, *shape(line.text, TextRole::labels, row.labelSize), line.x, line.baseline,
+                 row.labelSize, color);
+    if (settled)
+        endLayerKeeping(ctx, group);
+    else
+        ctx.endTransparencyLayer();
 }
 
 void ChartRenderer::drawCenter(Canvas& ctx, const CenterLabel& label, double opacity, double fill,
@@ -236,9 +322,14 @@ void ChartRenderer::drawCenter(Canvas& ctx, const CenterLabel& label, double opa
     Canvas::StateGuard state(ctx);
     ctx.setAlpha(opacity);
     if (config_.shadow.enabled && config_.shadow.onLegend) applyShadow(ctx, scale);
-    beginLayer(ctx, textRect(*s, x, baseline));
+    const bool settled = opacity >= 1 && !counting;
+    if (settled && drawKept(ctx, "center")) return;
+    beginLayer(ctx, centerBounds(label, text));
     drawText(ctx, *s, x, baseline, label.size, layout_.textColor.cgColor(1));
-    ctx.endTransparencyLayer();
+    if (settled)
+        endLayerKeeping(ctx, "center");
+    else
+        ctx.endTransparencyLayer();
 }
 
 } // namespace kelvaron

@@ -9,6 +9,7 @@
 #include "render/base_renderer.h"
 #include "render/pie_layout.h"
 
+#include <string>
 #include <vector>
 
 namespace kelvaron {
@@ -24,12 +25,17 @@ public:
     void render(Bitmap& bitmap, int width, int height, double time, bool preview) override;
 
 private:
-    // `ends` holds the angle each slice has swept to in this frame.
-    void drawPie(Canvas& ctx, const std::vector<double>& ends, double baseOpacity, double scale);
+    // `ends` holds the angle each slice has swept to in this frame; `settled`: the pie is complete
+    // and no longer changes.
+    void drawPie(Canvas& ctx, const std::vector<double>& ends, double baseOpacity, double scale,
+                 bool settled);
     // u: entry of the row (slide and opacity), f: fraction of its slice grown (count-up).
     void drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegment& seg, double u, double f,
                  double scale);
     void drawCenter(Canvas& ctx, const CenterLabel& label, double opacity, double fill, double scale);
+    // Bounds of a legend row showing `number`, and of the centre label showing `text`.
+    Rect rowBounds(const LegendRow& row, const std::string& number);
+    Rect centerBounds(const CenterLabel& label, const std::string& text);
 
     const ChartLayout layout_;
 };
