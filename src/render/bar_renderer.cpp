@@ -74,7 +74,7 @@ std::optional<Path> BarRenderer::barPath(const Rect& rect, double grow) const {
 }
 
 void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, bool preview) {
-    Canvas ctx(bitmap, width, height);
+    Canvas ctx(bitmap, width, height, blurWorkspace());
     const double m = beginFrame(ctx, width, height, preview);
     const ChartConfig& c = config_;
     const BarChartLayout& l = layout_;
@@ -105,18 +105,34 @@ void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, boo
         if (backs[i]) barBounds = unite(barBounds, backs[i]->bounds());
     }
 
-    // Bar layer: one shadow and merged outline halos for all bars; the fronts' halos lie over the
-    // back columns, so each front stays parted from its back column. Without a shadow the layer
-    // would composite at alpha 1 with nothing to add, which is the same as drawing straight onto the
-    // frame, so the frame-sized layer and its composite are spared.
-    if (barBounds) {
+    // Draws one group (the bars, an item's texts, the series legend) in its own layer, so that the
+    // group casts one shadow and fades as one picture. Where a layer would add nothing (no shadow,
+    // full opacity) the group goes straight onto the frame, which gives the same picture without a
+    // layer's memory and composite. A shadowed group that no longer changes is kept as the picture
+    // its layer composited and drawn from it in later frames, sparing the blur.
+    auto drawGroup = [&](std::string_view key, double alpha, bool shadowed, bool settled,
+                         std::optional<Rect> bounds, const auto& draw) {
         Canvas::StateGuard state(ctx);
-        const bool shadowed = c.shadow.enabled && c.shadow.onPie;
-        if (shadowed) {
-            applyShadow(ctx, m);
-            beginLayer(ctx, barBounds);
+        if (!shadowed && alpha >= 1) {
+            draw();
+            return;
         }
-        auto drawGroup = [&](const std::vector<std::optional<Path>>& paths, bool back) {
+        ctx.setAlpha(alpha);
+        if (shadowed) applyShadow(ctx, m);
+        const bool keep = shadowed && settled;
+        if (keep && drawKept(ctx, key)) return;
+        beginLayer(ctx, bounds);
+        draw();
+        if (keep)
+            endLayerKeeping(ctx, key);
+        else
+            ctx.endTransparencyLayer();
+    };
+
+    // Bar layer: first the backs, then the fronts, each group's outline halos merged under its
+    // fills; the fronts' halos lie over the back columns, so each front stays parted from its back.
+    if (barBounds) {
+        auto drawPaths = [&](const std::vector<std::optional<Path>>& paths, bool back) {
             if (c.outline.enabled) {
                 Path halo;
                 for (const auto& p : paths)
@@ -136,9 +152,11 @@ void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, boo
                 ctx.fillPath(*paths[i]);
             }
         };
-        drawGroup(backs, true);
-        drawGroup(fronts, false);
-        if (shadowed) ctx.endTransparencyLayer();
+        const bool grown = std::all_of(grow.begin(), grow.end(), [](double g) { return g >= 1; });
+        drawGroup("bars", 1, c.shadow.enabled && c.shadow.onPie, grown, barBounds, [&] {
+            drawPaths(backs, true);
+            drawPaths(fronts, false);
+        });
     }
 
     // The baseline lies over the bars' square ends.
@@ -170,6 +188,7 @@ void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, boo
         return c.valueText(decimalText(g * value, decimals));
     };
 
+    const bool textShadow = c.shadow.enabled && c.shadow.onLegend;
     std::vector<TextOp> ops;
     for (std::size_t i = 0; i < n; ++i) {
         if (!(textAlpha[i] > 0)) continue;
@@ -219,18 +238,10 @@ void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, boo
 
         std::optional<Rect> bounds;
         for (const TextOp& op : ops) bounds = unite(bounds, textRect(*op.shape, op.x, op.baseline));
-        // The layer gives the item's texts one shadow and one opacity; once faded in without a
-        // shadow it would add nothing, and the texts go straight onto the frame.
-        Canvas::StateGuard state(ctx);
-        const bool shadowed = c.shadow.enabled && c.shadow.onLegend;
-        const bool layered = shadowed || textAlpha[i] < 1;
-        if (layered) {
-            ctx.setAlpha(textAlpha[i]);
-            if (shadowed) applyShadow(ctx, m);
-            beginLayer(ctx, bounds);
-        }
-        for (const TextOp& op : ops) drawText(ctx, *op.shape, op.x, op.baseline, op.size, op.color);
-        if (layered) ctx.endTransparencyLayer();
+        const bool settled = textAlpha[i] >= 1 && grow[i] >= 1;
+        drawGroup("item|" + std::to_string(i), textAlpha[i], textShadow, settled, bounds, [&] {
+            for (const TextOp& op : ops) drawText(ctx, *op.shape, op.x, op.baseline, op.size, op.color);
+        });
     }
 
     if (!l.seriesLegend.empty() && f > 0) {
@@ -241,19 +252,16 @@ void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, boo
             bounds = unite(bounds, e.swatch);
             bounds = unite(bounds, textRect(*texts.back(), e.x, e.baseline));
         }
-        Canvas::StateGuard state(ctx);
-        ctx.setAlpha(f);
-        if (c.shadow.enabled && c.shadow.onLegend) applyShadow(ctx, m);
-        beginLayer(ctx, bounds);
-        for (std::size_t k = 0; k < l.seriesLegend.size(); ++k) {
-            const SeriesLegendEntry& e = l.seriesLegend[k];
-            Path swatch;
-            swatch.addRoundedRect(e.swatch, std::max(0.0, std::min(e.swatch.width / 2, l.cornerRadius)));
-            ctx.setFillColor(e.color.cgColor(e.alpha));
-            ctx.fillPath(swatch);
-            drawText(ctx, *texts[k], e.x, e.baseline, l.seriesLegendSize, l.textColor.cgColor());
-        }
-        ctx.endTransparencyLayer();
+        drawGroup("legend", f, textShadow, f >= 1, bounds, [&] {
+            for (std::size_t k = 0; k < l.seriesLegend.size(); ++k) {
+                const SeriesLegendEntry& e = l.seriesLegend[k];
+                Path swatch;
+                swatch.addRoundedRect(e.swatch, std::max(0.0, std::min(e.swatch.width / 2, l.cornerRadius)));
+                ctx.setFillColor(e.color.cgColor(e.alpha));
+                ctx.fillPath(swatch);
+                drawText(ctx, *texts[k], e.x, e.baseline, l.seriesLegendSize, l.textColor.cgColor());
+            }
+        });
     }
 
     if (l.headline && f > 0) drawHeadline(ctx, *l.headline, f, m, l.textColor);

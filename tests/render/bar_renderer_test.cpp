@@ -420,6 +420,41 @@ TEST_F(BarRendererTest, ShadowFallsUnderTheBarsAndTheirTexts) {
     }
 }
 
+TEST_F(BarRendererTest, SettledShadowedGroupsDrawnAgainLookTheSame) {
+    ChartConfig c = doubleColumns();
+    c.background = BackgroundMode::white;
+    c.outline.enabled = true;
+    c.shadow.enabled = true;
+    c.showHeadline = true;
+    c.headline = "Schatten";
+    for (double t : {1.2, 5.0}) {
+        auto fresh = rendererFor(c);
+        const Bitmap first = frameAt(*fresh, t, false, 800, 450);
+        auto used = rendererFor(c);
+        for (double earlier : {5.0, 3.0, t}) frameAt(*used, earlier, false, 800, 450); // keeps pictures
+        const Bitmap again = frameAt(*used, t, false, 800, 450);
+        int worst = 0;
+        for (int y = 0; y < 450; ++y)
+            for (int x = 0; x < 800; ++x)
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int((first.pixel(x, y) >> shift) & 255) -
+                                                     int((again.pixel(x, y) >> shift) & 255)));
+        EXPECT_LE(worst, 1) << "t " << t;
+
+        // Every item's own texts stand at their own place (dark ink on white under each label).
+        const BarChartLayout& l = used->layout();
+        for (const BarItem& item : l.items) {
+            const LabelLine& line = item.labelLines[0];
+            const double w = TextShaper::width(line.text, c.font(TextRole::labels, l.labelSize));
+            int ink = 0;
+            for (double x = line.x; x < line.x + w; x += 1)
+                for (double y = line.baseline - 0.6 * l.labelSize; y < line.baseline; y += 1)
+                    ink += sampleAt(again, x / 2, y / 2).r < 0.5;
+            EXPECT_GT(ink, 20) << line.text << " at t " << t;
+        }
+    }
+}
+
 TEST_F(BarRendererTest, FactoryMakesBarRenderersForBarsAndColumns) {
     for (ChartKind kind : {ChartKind::bar, ChartKind::column}) {
         const ChartConfig c = document(kind);
