@@ -74,7 +74,7 @@ std::optional<Path> BarRenderer::barPath(const Rect& rect, double grow) const {
 }
 
 void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, bool preview) {
-    Canvas ctx(bitmap, width, height, blurWorkspace());
+    Canvas ctx(bitmap, width, height, canvasWorkspace());
     const double m = beginFrame(ctx, width, height, preview);
     const ChartConfig& c = config_;
     const BarChartLayout& l = layout_;
