@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace kelvaron;
 
@@ -44,7 +46,40 @@ void BM_DiscLayer(benchmark::State& state) {
                    (blur >= 0 ? " shadow blur " + std::to_string(state.range(1)) : " no shadow"));
 }
 
-// The blur alone on the plane such a layer gives at 3840 × 2160 (sigma = 24 × 2.4 / 2).
+// The shadow's cost as a ratio: each iteration draws the frame without and with the shadow back to
+// back, so that the load of a shared machine weighs on both alike. Reports the medians of both
+// times and of the per-iteration ratio.
+void BM_ShadowRatio(benchmark::State& state) {
+    const double m = state.range(0) / 10.0;
+    const double blur = static_cast<double>(state.range(1));
+    Bitmap bmp(static_cast<int>(1600 * m), static_cast<int>(900 * m));
+    std::vector<double> plain, shadowed, ratio;
+    auto timed = [&](double b) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            Canvas c(bmp);
+            drawDisc(c, m, b);
+        }
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        double p = timed(-1), s = timed(blur);
+        plain.push_back(p), shadowed.push_back(s), ratio.push_back(s / p);
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["plain_ms"] = median(plain);
+    state.counters["shadow_ms"] = median(shadowed);
+    state.counters["ratio"] = median(ratio);
+    state.SetLabel(std::to_string(bmp.width()) + "x" + std::to_string(bmp.height()) + " blur " +
+                   std::to_string(state.range(1)));
+}
+
+// The blur alone, at full resolution, on the plane such a layer gives (sigma = 24 × scale / 2);
+// the shadows themselves blur wide shadows on reduced planes.
 void BM_AlphaBlur(benchmark::State& state) {
     const double m = state.range(0) / 10.0;
     const double sigma = 24 * m / 2;
@@ -65,6 +100,7 @@ void BM_AlphaBlur(benchmark::State& state) {
 // Design scale × 10 (12: 1920 × 1080, 24: 3840 × 2160) and design blur (−1: no shadow; 24 is the
 // default, 2 a nearly hard shadow that is blurred at full resolution).
 BENCHMARK(BM_DiscLayer)->ArgsProduct({{12, 24}, {-1, 24, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadowRatio)->ArgsProduct({{12, 24}, {24, 2}})->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_AlphaBlur)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,8 +2,6 @@
 // groups, and drop shadows blurred from a layer's own coverage.
 #include "render/canvas.h"
 
-#include "render/layer_composite.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -17,9 +15,10 @@ namespace {
 constexpr double kCoordLimit = 1 << 28; // far outside any bitmap, still exact as int
 constexpr double kDrawLimit = 1 << 22;  // device coordinates Cairo's fixed point holds comfortably
 
+// NaN gives 0.
 double clamp01(double v) {
     return v >= 0 ? (v <= 1 ? v : 1) : 0;
-} // NaN → 0
+}
 
 Color sanitized(Color c) {
     return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)};
@@ -75,17 +74,6 @@ bool finiteRect(const Rect& r) {
 }
 
 } // namespace
-
-Canvas::IntRect Canvas::IntRect::united(const IntRect& o) const {
-    if (empty()) return o;
-    if (o.empty()) return *this;
-    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
-}
-
-Canvas::IntRect Canvas::IntRect::intersected(const IntRect& o) const {
-    IntRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-    return r.empty() ? IntRect{} : r;
-}
 
 Canvas::Canvas(Bitmap& bitmap) : Canvas(bitmap, bitmap.width(), bitmap.height()) {}
 
@@ -230,7 +218,7 @@ void Canvas::setShadow(Size offset, double blur, Color color) {
 
 // ---- geometry helpers ---------------------------------------------------------------------------
 
-Canvas::IntRect Canvas::deviceBounds(const Rect& user) const {
+PixelRect Canvas::deviceBounds(const Rect& user) const {
     const Affine& m = top().ctm;
     if (!top().ctmValid) return {};
     Rect r = standardized(user);
@@ -240,12 +228,12 @@ Canvas::IntRect Canvas::deviceBounds(const Rect& user) const {
     for (const Point& p : c)
         x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     if (!finite(x0) || !finite(x1) || !finite(y0) || !finite(y1)) return surfaceRect();
-    IntRect d{toInt(std::floor(x0)), toInt(std::floor(y0)), toInt(std::ceil(x1)), toInt(std::ceil(y1))};
+    PixelRect d{toInt(std::floor(x0)), toInt(std::floor(y0)), toInt(std::ceil(x1)), toInt(std::ceil(y1))};
     return d.intersected(surfaceRect());
 }
 
-std::optional<Canvas::IntRect> Canvas::pathDeviceBounds(const Path& path, const Affine& transform,
-                                                        bool stroked) const {
+std::optional<PixelRect> Canvas::pathDeviceBounds(const Path& path, const Affine& transform,
+                                                  bool stroked) const {
     const State& s = top();
     Affine m = s.ctm.after(transform);
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -264,8 +252,8 @@ std::optional<Canvas::IntRect> Canvas::pathDeviceBounds(const Path& path, const 
         if (s.cap == LineCap::square) factor = std::max(factor, std::sqrt(2.0));
         reach += s.lineWidth / 2 * factor * stretch(s.ctm);
     }
-    IntRect d{toInt(std::floor(x0 - reach)), toInt(std::floor(y0 - reach)), toInt(std::ceil(x1 + reach)),
-              toInt(std::ceil(y1 + reach))};
+    PixelRect d{toInt(std::floor(x0 - reach)), toInt(std::floor(y0 - reach)), toInt(std::ceil(x1 + reach)),
+                toInt(std::ceil(y1 + reach))};
     return d.intersected(surfaceRect());
 }
 
@@ -300,7 +288,7 @@ void Canvas::emitPath(const Path& path, const Affine& t) {
     }
 }
 
-void Canvas::markDirty(const IntRect& r) {
+void Canvas::markDirty(const PixelRect& r) {
     if (!layers_.empty()) layers_.back().dirty = layers_.back().dirty.united(r);
 }
 
@@ -336,7 +324,7 @@ void Canvas::drawShape(const Path& path, const Affine& transform, bool fill, boo
         if (!fill) return;
         stroke = false;
     }
-    std::optional<IntRect> bounds = pathDeviceBounds(path, transform, stroke);
+    std::optional<PixelRect> bounds = pathDeviceBounds(path, transform, stroke);
     if (!bounds) return;
     if (shadowActive(top())) {
         // Every drawing call casts its own shadow: draw it alone into a layer fitted to its bounds,
@@ -425,14 +413,14 @@ int Canvas::beginTransparencyLayer(std::optional<Rect> bounds) {
     return beginLayer(deviceBounds(*bounds));
 }
 
-int Canvas::beginLayer(std::optional<IntRect> deviceBounds) {
+int Canvas::beginLayer(std::optional<PixelRect> deviceBounds) {
     cairo_save(cr_); // holds the bounds' clip
     if (deviceBounds) {
         cairo_matrix_t m;
         cairo_get_matrix(cr_, &m);
         cairo_identity_matrix(cr_);
         cairo_new_path(cr_);
-        const IntRect& b = *deviceBounds;
+        const PixelRect& b = *deviceBounds;
         cairo_rectangle(cr_, b.x0, b.y0, b.empty() ? 0 : b.x1 - b.x0, b.empty() ? 0 : b.y1 - b.y0);
         cairo_clip(cr_);
         cairo_set_matrix(cr_, &m);
@@ -488,25 +476,31 @@ void Canvas::endTopLayer() {
     }
     double offX = 0, offY = 0;
     cairo_surface_get_device_offset(surface, &offX, &offY);
-    IntRect groupRect{toInt(-offX), toInt(-offY), toInt(-offX) + cairo_image_surface_get_width(surface),
-                      toInt(-offY) + cairo_image_surface_get_height(surface)};
-    IntRect region = layer.dirty.intersected(groupRect);
+    PixelRect groupRect{toInt(-offX), toInt(-offY), toInt(-offX) + cairo_image_surface_get_width(surface),
+                        toInt(-offY) + cairo_image_surface_get_height(surface)};
+    PixelRect region = layer.dirty.intersected(groupRect);
     const State& s = layer.opened;
     cairo_operator_t op = cairoOperator(s.blend);
 
     if (!region.empty() && (s.alpha > 0 || op != CAIRO_OPERATOR_OVER)) {
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
-        IntRect covered = region;
+        PixelRect covered = region;
+        LayerShadow shadow; // in device pixels with y down: the offset's height pointed up
+        if (shadowActive(s))
+            shadow = {s.shadow->offset.width, -s.shadow->offset.height, s.shadow->blur / 2, s.shadow->color};
         if (shadowActive(s) && op == CAIRO_OPERATOR_OVER) {
-            if (std::optional<IntRect> done = compositeWithShadow(surface, region, s)) {
+            if (std::optional<PixelRect> done = LayerComposite::compositeInOnePass(
+                    cr_, surface, region, shadow, s.alpha, surfaceRect(), blur_)) {
                 cairo_restore(cr_);
                 markDirty(covered.united(*done));
                 cairo_pattern_destroy(group);
                 return;
             }
         }
-        if (shadowActive(s)) covered = covered.united(castShadow(surface, region, s));
+        if (shadowActive(s))
+            covered = covered.united(
+                LayerComposite::paintShadow(cr_, surface, region, shadow, s.alpha, op, surfaceRect(), blur_));
         cairo_matrix_t identity;
         cairo_matrix_init_identity(&identity);
         cairo_pattern_set_matrix(group, &identity);
@@ -523,131 +517,6 @@ void Canvas::endTopLayer() {
         markDirty(covered);
     }
     cairo_pattern_destroy(group);
-}
-
-// A shadowed layer composited with source-over onto an image target under a clip of whole-pixel
-// rectangles (the common case) goes in one pass over the target: shadow and layer together, the
-// mask made row by row. Anything else returns none and takes the general way through Cairo.
-// Expects the identity transform.
-std::optional<Canvas::IntRect> Canvas::compositeWithShadow(cairo_surface_t* group, const IntRect& region,
-                                                           const State& s) {
-    cairo_surface_t* target = cairo_get_group_target(cr_);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
-        cairo_image_surface_get_format(group) != CAIRO_FORMAT_ARGB32)
-        return std::nullopt;
-    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr_);
-    bool whole = clips->status == CAIRO_STATUS_SUCCESS;
-    for (int i = 0; whole && i < clips->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = clips->rectangles[i];
-        whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
-                r.height == std::floor(r.height);
-    }
-    if (!whole) {
-        cairo_rectangle_list_destroy(clips);
-        return std::nullopt;
-    }
-
-    const Shadow& sh = *s.shadow;
-    const double sigma = sh.blur / 2, dx = sh.offset.width, dy = -sh.offset.height; // height points up
-    cairo_surface_flush(group);
-    cairo_surface_flush(target);
-    const std::uint8_t* gdata = cairo_image_surface_get_data(group);
-    std::uint8_t* tdata = cairo_image_surface_get_data(target);
-    if (!gdata || !tdata) {
-        cairo_rectangle_list_destroy(clips);
-        return std::nullopt;
-    }
-    const int gstride = cairo_image_surface_get_stride(group),
-              tstride = cairo_image_surface_get_stride(target);
-    double gx = 0, gy = 0, tx = 0, ty = 0;
-    cairo_surface_get_device_offset(group, &gx, &gy);
-    cairo_surface_get_device_offset(target, &tx, &ty);
-    const int gox = toInt(gx), goy = toInt(gy), tox = toInt(tx), toy = toInt(ty);
-    auto groupPixel = [&](int x, int y) {
-        return gdata + static_cast<size_t>(y + goy) * gstride + static_cast<size_t>(x + gox) * 4;
-    };
-    auto targetPixel = [&](int x, int y) {
-        return tdata + static_cast<size_t>(y + toy) * tstride + static_cast<size_t>(x + tox) * 4;
-    };
-
-    ShadowMask m = blur_.prepareShadow(groupPixel(region.x0, region.y0), gstride, region.x0, region.y0,
-                                       region.x1 - region.x0, region.y1 - region.y0, dx, dy, sigma);
-    const IntRect maskRect{m.x, m.y, m.x + m.width, m.y + m.height};
-    const IntRect targetRect{-tox, -toy, -tox + cairo_image_surface_get_width(target),
-                             -toy + cairo_image_surface_get_height(target)};
-    const IntRect area = region.united(maskRect).intersected(targetRect).intersected(surfaceRect());
-
-    const double sa = sh.color.a * s.alpha;
-    auto channel = [](double v) {
-        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-    };
-    const std::uint32_t shadow = channel(sa) << 24 | channel(sh.color.r * sa) << 16 |
-                                 channel(sh.color.g * sa) << 8 | channel(sh.color.b * sa);
-    const unsigned alpha = channel(s.alpha);
-
-    for (int i = 0; i < clips->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = clips->rectangles[i];
-        IntRect a = area.intersected({toInt(r.x), toInt(r.y), toInt(r.x + r.width), toInt(r.y + r.height)});
-        if (a.empty()) continue;
-        // Each row splits where the layer's and the mask's columns begin and end.
-        int cuts[6] = {a.x0, a.x1, region.x0, region.x1, maskRect.x0, maskRect.x1};
-        for (int& c : cuts) c = std::clamp(c, a.x0, a.x1);
-        std::sort(cuts, cuts + 6);
-        for (int y = a.y0; y < a.y1; ++y) {
-            bool layerRow = y >= region.y0 && y < region.y1;
-            const std::uint8_t* maskRow =
-                y >= maskRect.y0 && y < maskRect.y1 ? blur_.shadowRow(y - m.y) : nullptr;
-            for (int k = 0; k + 1 < 6; ++k) {
-                int u = cuts[k], v = cuts[k + 1];
-                if (u >= v) continue;
-                const std::uint8_t* layer =
-                    layerRow && u >= region.x0 && v <= region.x1 ? groupPixel(u, y) : nullptr;
-                const std::uint8_t* mask =
-                    maskRow && u >= maskRect.x0 && v <= maskRect.x1 ? maskRow + (u - m.x) : nullptr;
-                if (layer || mask) compositeShadowedRow(targetPixel(u, y), layer, mask, v - u, shadow, alpha);
-            }
-        }
-    }
-    cairo_rectangle_list_destroy(clips);
-    cairo_surface_mark_dirty(target);
-    return maskRect.intersected(surfaceRect());
-}
-
-// The shadow of a layer: its coverage over `region`, moved by the offset, blurred, and painted in
-// the shadow colour (under the layer, which the caller composites next). Returns the device pixels
-// it may have touched.
-Canvas::IntRect Canvas::castShadow(cairo_surface_t* group, const IntRect& region, const State& s) {
-    const Shadow& sh = *s.shadow;
-    const double sigma = sh.blur / 2;
-    const double dx = sh.offset.width, dy = -sh.offset.height; // the offset's height points up
-    // A shadow that lands entirely off the bitmap costs nothing (the reach is generous).
-    int reach = AlphaBlur::extent(sigma) + 2 * AlphaBlur::reductionFor(sigma) + 2;
-    int ix = toInt(std::floor(dx)), iy = toInt(std::floor(dy));
-    IntRect bound{region.x0 - reach + ix, region.y0 - reach + iy, region.x1 + reach + ix + 1,
-                  region.y1 + reach + iy + 1};
-    if (bound.intersected(surfaceRect()).empty()) return {};
-
-    cairo_surface_flush(group);
-    const std::uint8_t* data = cairo_image_surface_get_data(group);
-    if (!data) return {};
-    const int stride = cairo_image_surface_get_stride(group);
-    double offX = 0, offY = 0;
-    cairo_surface_get_device_offset(group, &offX, &offY);
-    const std::uint8_t* first = data + static_cast<size_t>(region.y0 + toInt(offY)) * stride +
-                                static_cast<size_t>(region.x0 + toInt(offX)) * 4;
-    ShadowMask m = blur_.shadow(first, stride, region.x0, region.y0, region.x1 - region.x0,
-                                region.y1 - region.y0, dx, dy, sigma);
-    if (!m.data) return {};
-
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(m.data),
-                                                                CAIRO_FORMAT_A8, m.width, m.height, m.stride);
-    cairo_set_operator(cr_, cairoOperator(s.blend));
-    cairo_set_source_rgba(cr_, sh.color.r, sh.color.g, sh.color.b, sh.color.a * s.alpha);
-    cairo_mask_surface(cr_, mask, m.x, m.y);
-    cairo_surface_finish(mask);
-    cairo_surface_destroy(mask);
-    return IntRect{m.x, m.y, m.x + m.width, m.y + m.height}.intersected(surfaceRect());
 }
 
 } // namespace kelvaron

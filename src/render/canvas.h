@@ -7,10 +7,10 @@
 #include "render/alpha_blur.h"
 #include "render/bitmap.h"
 #include "render/geometry.h"
+#include "render/layer_composite.h"
 #include "render/path.h"
 
 #include <cairo.h>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -28,14 +28,17 @@ enum class DrawMode { fill, stroke, fillStroke };
 //   The transform maps user space to device pixels; `currentTransform()` reads it.
 // - Colours are straight (not premultiplied) sRGB with alpha, clamped to 0 … 1.
 // - Fills use the non-zero winding rule. Line widths are in user space at the time of drawing; a
-//   width of 0 draws nothing.
+//   width of 0 draws nothing (no hairline).
 // - The context alpha multiplies everything drawn or composited; the blend mode applies to every
 //   drawing and to the composite of a layer; the shadow, when set, falls under everything drawn or
 //   composited next: each drawing call casts its own, a layer casts one for its whole content.
 // - Shadows: `setShadow(offset, blur, color)` takes the offset in device pixels with the height
 //   pointing UP on screen (positive height moves the shadow up), neither offset nor blur follows
 //   the transform, the blur radius b acts as a Gaussian of standard deviation b / 2, and the
-//   colour's alpha multiplies the blurred coverage.
+//   colour's alpha multiplies the blurred coverage. The blur covers only the content's bounds
+//   grown by its reach; wide blurs run at a reduced resolution (see AlphaBlur).
+// - The canvas knows no y-up rules: callers that place things from the bottom (a checkerboard
+//   counted from the bottom-left corner) convert with `height()`.
 // - Transparency layers: inside, drawing starts with alpha 1, no shadow and normal blending (the
 //   transform, clip, colours and line settings carry on); blend modes inside act on the layer alone;
 //   ending the layer composites its content as one picture with the alpha, shadow and blend mode in
@@ -109,7 +112,7 @@ public:
         int depth_;
     };
 
-    // Transform (user space → device pixels).
+    // Transform (user space → device pixels). Positive rotations turn clockwise on the picture.
     void translate(double dx, double dy);
     void scale(double sx, double sy);
     void rotate(double radians);
@@ -164,12 +167,6 @@ public:
     void flush();
 
 private:
-    struct IntRect {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        bool empty() const { return x1 <= x0 || y1 <= y0; }
-        IntRect united(const IntRect& o) const;
-        IntRect intersected(const IntRect& o) const;
-    };
     struct State {
         Affine ctm;
         bool ctmValid = true;
@@ -185,9 +182,9 @@ private:
         bool opensLayer = false; // this level was pushed by beginTransparencyLayer
     };
     struct Layer {
-        int depth = 0; // depth() right after it opened
-        State opened;  // the state it composites with
-        IntRect dirty; // device pixels its content may cover
+        int depth = 0;   // depth() right after it opened
+        State opened;    // the state it composites with
+        PixelRect dirty; // device pixels its content may cover
     };
 
     State& top() { return states_.back(); }
@@ -195,7 +192,7 @@ private:
     void restoreTo(int depth);
     void endTransparencyLayerAt(int depth);
     void popState();
-    int beginLayer(std::optional<IntRect> deviceBounds);
+    int beginLayer(std::optional<PixelRect> deviceBounds);
     void endTopLayer();
     void setTransform(const Affine& t);
     bool canDraw() const;
@@ -203,15 +200,13 @@ private:
 
     // Device bounds of the path's points (control points included), grown by the stroke's reach
     // when `stroked` and by one pixel of antialiasing; none when the path cannot be drawn.
-    std::optional<IntRect> pathDeviceBounds(const Path& path, const Affine& transform, bool stroked) const;
-    IntRect deviceBounds(const Rect& userRect) const;
+    std::optional<PixelRect> pathDeviceBounds(const Path& path, const Affine& transform, bool stroked) const;
+    PixelRect deviceBounds(const Rect& userRect) const;
     void emitPath(const Path& path, const Affine& transform);
     void drawShape(const Path& path, const Affine& transform, bool fill, bool stroke);
     void paintCurrentPath(bool fill, bool stroke, const State& s, double alpha, cairo_operator_t op);
-    void markDirty(const IntRect& r);
-    IntRect castShadow(cairo_surface_t* group, const IntRect& region, const State& s);
-    std::optional<IntRect> compositeWithShadow(cairo_surface_t* group, const IntRect& region, const State& s);
-    IntRect surfaceRect() const { return {0, 0, width_, height_}; }
+    void markDirty(const PixelRect& r);
+    PixelRect surfaceRect() const { return {0, 0, width_, height_}; }
 
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;

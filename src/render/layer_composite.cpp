@@ -1,6 +1,8 @@
-// One-pass compositing of a layer over its own shadow, scalar and SSE2.
+// Compositing a layer over its own shadow: one pass of our own (scalar and SSE2), or through Cairo.
 #include "render/layer_composite.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -10,6 +12,10 @@
 namespace kelvaron {
 
 namespace {
+
+int toInt(double v) {
+    return static_cast<int>(std::clamp(v, -double(1 << 28), double(1 << 28)));
+}
 
 // x · y / 255, rounded to nearest, for 8-bit x and y.
 inline unsigned mul8(unsigned x, unsigned y) {
@@ -63,8 +69,9 @@ inline __m128i overx(__m128i src, __m128i dst) {
 
 } // namespace
 
-void compositeShadowedRow(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* mask, int n,
-                          std::uint32_t shadow, unsigned alpha) {
+void LayerComposite::compositeShadowedRow(std::uint8_t* dst, const std::uint8_t* layer,
+                                          const std::uint8_t* mask, int n, std::uint32_t shadow,
+                                          unsigned alpha) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -105,6 +112,133 @@ void compositeShadowedRow(std::uint8_t* dst, const std::uint8_t* layer, const st
         d = compositePixel(d, layer, mask, i, shadow, alpha);
         std::memcpy(dst + 4 * i, &d, 4);
     }
+}
+
+PixelRect PixelRect::united(const PixelRect& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+}
+
+PixelRect PixelRect::intersected(const PixelRect& o) const {
+    PixelRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    return r.empty() ? PixelRect{} : r;
+}
+
+// The common case: a clip of whole-pixel rectangles (or none) over an image target. The shadow
+// and the layer go together in one pass over the target, the mask made row by row, which spares
+// the target a second pass and the mask its full-size buffer.
+std::optional<PixelRect> LayerComposite::compositeInOnePass(cairo_t* cr, cairo_surface_t* group,
+                                                            const PixelRect& region, const LayerShadow& sh,
+                                                            double layerAlpha, const PixelRect& visible,
+                                                            AlphaBlur& blur) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_format(group) != CAIRO_FORMAT_ARGB32)
+        return std::nullopt;
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    bool whole = clips->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; whole && i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clips->rectangles[i];
+        whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                r.height == std::floor(r.height);
+    }
+    cairo_surface_flush(group);
+    cairo_surface_flush(target);
+    const std::uint8_t* gdata = cairo_image_surface_get_data(group);
+    std::uint8_t* tdata = cairo_image_surface_get_data(target);
+    if (!whole || !gdata || !tdata) {
+        cairo_rectangle_list_destroy(clips);
+        return std::nullopt;
+    }
+    const int gstride = cairo_image_surface_get_stride(group),
+              tstride = cairo_image_surface_get_stride(target);
+    double gx = 0, gy = 0, tx = 0, ty = 0;
+    cairo_surface_get_device_offset(group, &gx, &gy);
+    cairo_surface_get_device_offset(target, &tx, &ty);
+    const int gox = toInt(gx), goy = toInt(gy), tox = toInt(tx), toy = toInt(ty);
+    auto groupPixel = [&](int x, int y) {
+        return gdata + static_cast<size_t>(y + goy) * gstride + static_cast<size_t>(x + gox) * 4;
+    };
+    auto targetPixel = [&](int x, int y) {
+        return tdata + static_cast<size_t>(y + toy) * tstride + static_cast<size_t>(x + tox) * 4;
+    };
+
+    ShadowMask m = blur.prepareShadow(groupPixel(region.x0, region.y0), gstride, region.x0, region.y0,
+                                      region.x1 - region.x0, region.y1 - region.y0, sh.dx, sh.dy, sh.sigma);
+    const PixelRect maskRect{m.x, m.y, m.x + m.width, m.y + m.height};
+    const PixelRect targetRect{-tox, -toy, -tox + cairo_image_surface_get_width(target),
+                               -toy + cairo_image_surface_get_height(target)};
+    const PixelRect area = region.united(maskRect).intersected(targetRect).intersected(visible);
+
+    const double sa = sh.color.a * layerAlpha;
+    auto channel = [](double v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
+    const std::uint32_t shadow = channel(sa) << 24 | channel(sh.color.r * sa) << 16 |
+                                 channel(sh.color.g * sa) << 8 | channel(sh.color.b * sa);
+    const unsigned alpha = channel(layerAlpha);
+
+    for (int i = 0; i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clips->rectangles[i];
+        PixelRect a = area.intersected({toInt(r.x), toInt(r.y), toInt(r.x + r.width), toInt(r.y + r.height)});
+        if (a.empty()) continue;
+        // Each row splits where the layer's and the mask's columns begin and end.
+        int cuts[6] = {a.x0, a.x1, region.x0, region.x1, maskRect.x0, maskRect.x1};
+        for (int& c : cuts) c = std::clamp(c, a.x0, a.x1);
+        std::sort(cuts, cuts + 6);
+        for (int y = a.y0; y < a.y1; ++y) {
+            bool layerRow = y >= region.y0 && y < region.y1;
+            const std::uint8_t* maskRow =
+                y >= maskRect.y0 && y < maskRect.y1 ? blur.shadowRow(y - m.y) : nullptr;
+            for (int k = 0; k + 1 < 6; ++k) {
+                int u = cuts[k], v = cuts[k + 1];
+                if (u >= v) continue;
+                const std::uint8_t* layer =
+                    layerRow && u >= region.x0 && v <= region.x1 ? groupPixel(u, y) : nullptr;
+                const std::uint8_t* mask =
+                    maskRow && u >= maskRect.x0 && v <= maskRect.x1 ? maskRow + (u - m.x) : nullptr;
+                if (layer || mask) compositeShadowedRow(targetPixel(u, y), layer, mask, v - u, shadow, alpha);
+            }
+        }
+    }
+    cairo_rectangle_list_destroy(clips);
+    cairo_surface_mark_dirty(target);
+    return maskRect.intersected(visible);
+}
+
+// Any other clip, operator or target: the whole mask is made and Cairo paints the shadow with it.
+PixelRect LayerComposite::paintShadow(cairo_t* cr, cairo_surface_t* group, const PixelRect& region,
+                                      const LayerShadow& sh, double alpha, cairo_operator_t op,
+                                      const PixelRect& visible, AlphaBlur& blur) {
+    // A shadow that lands entirely off the bitmap costs nothing (the reach is generous).
+    int reach = AlphaBlur::extent(sh.sigma) + 2 * AlphaBlur::reductionFor(sh.sigma) + 2;
+    int ix = toInt(std::floor(sh.dx)), iy = toInt(std::floor(sh.dy));
+    PixelRect bound{region.x0 - reach + ix, region.y0 - reach + iy, region.x1 + reach + ix + 1,
+                    region.y1 + reach + iy + 1};
+    if (bound.intersected(visible).empty()) return {};
+
+    cairo_surface_flush(group);
+    const std::uint8_t* data = cairo_image_surface_get_data(group);
+    if (!data) return {};
+    const int stride = cairo_image_surface_get_stride(group);
+    double offX = 0, offY = 0;
+    cairo_surface_get_device_offset(group, &offX, &offY);
+    const std::uint8_t* first = data + static_cast<size_t>(region.y0 + toInt(offY)) * stride +
+                                static_cast<size_t>(region.x0 + toInt(offX)) * 4;
+    ShadowMask m = blur.shadow(first, stride, region.x0, region.y0, region.x1 - region.x0,
+                               region.y1 - region.y0, sh.dx, sh.dy, sh.sigma);
+    if (!m.data) return {};
+
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(m.data),
+                                                                CAIRO_FORMAT_A8, m.width, m.height, m.stride);
+    cairo_set_operator(cr, op);
+    cairo_set_source_rgba(cr, sh.color.r, sh.color.g, sh.color.b, sh.color.a * alpha);
+    cairo_mask_surface(cr, mask, m.x, m.y);
+    cairo_surface_finish(mask);
+    cairo_surface_destroy(mask);
+    return PixelRect{m.x, m.y, m.x + m.width, m.y + m.height}.intersected(visible);
 }
 
 } // namespace kelvaron

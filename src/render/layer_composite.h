@@ -1,10 +1,51 @@
-// The last step of a shadowed transparency layer in one pass over the destination: the shadow
-// (colour × blurred coverage) over the destination, and the layer at its alpha over that.
+// LayerComposite: the last step of a shadowed transparency layer. The shadow (colour × blurred
+// coverage) goes under the layer and the layer over it, onto Cairo's current target: in one pass of
+// our own over the target's pixels where Cairo's clip allows it, otherwise through Cairo.
 #pragma once
 
+#include "model/rgb_color.h"
+#include "render/alpha_blur.h"
+
+#include <cairo.h>
 #include <cstdint>
+#include <optional>
 
 namespace kelvaron {
+
+// Whole device pixels x0 ≤ x < x1, y0 ≤ y < y1.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const PixelRect&) const = default;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    // The smallest rectangle holding both; an empty one adds nothing.
+    PixelRect united(const PixelRect& o) const;
+    // The common part, or the empty rectangle.
+    PixelRect intersected(const PixelRect& o) const;
+};
+
+// The shadow a finished layer casts, in device pixels with y down.
+struct LayerShadow {
+    double dx = 0, dy = 0; // offset
+    double sigma = 0;      // standard deviation of the blur
+    Color color;           // straight colour; its alpha scales the shadow
+};
+
+namespace LayerComposite {
+
+// Composites `group` (the image surface of a popped Cairo group; `region` the device pixels its
+// content may cover) with its shadow under it, both source-over at `alpha`, onto the current target
+// of `cr`, in one pass. Only when the target is an ARGB32 image and the clip of `cr` is made of
+// whole-pixel rectangles; otherwise it returns none and changes nothing. `cr` must have the
+// identity transform. `visible` (the bitmap) bounds the work. Returns the pixels it may have
+// changed beyond `region`.
+std::optional<PixelRect> compositeInOnePass(cairo_t* cr, cairo_surface_t* group, const PixelRect& region,
+                                            const LayerShadow& shadow, double alpha, const PixelRect& visible,
+                                            AlphaBlur& blur);
+
+// Paints only the shadow of `group` through Cairo, with operator `op`, at `alpha`; the caller
+// composites the layer over it. Same expectations of `cr`. Returns the pixels it may have changed.
+PixelRect paintShadow(cairo_t* cr, cairo_surface_t* group, const PixelRect& region, const LayerShadow& shadow,
+                      double alpha, cairo_operator_t op, const PixelRect& visible, AlphaBlur& blur);
 
 // For n pixels of premultiplied ARGB32 (memory B, G, R, A): dst = layer·alpha OVER (shadow·mask
 // OVER dst). `shadow` is the premultiplied shadow colour as 0xAARRGGBB (the layer's alpha already
@@ -12,5 +53,7 @@ namespace kelvaron {
 // `mask` as no shadow. Rounds like Cairo's own compositing (8-bit products, round to nearest).
 void compositeShadowedRow(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* mask, int n,
                           std::uint32_t shadow, unsigned alpha);
+
+} // namespace LayerComposite
 
 } // namespace kelvaron

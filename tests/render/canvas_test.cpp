@@ -403,7 +403,7 @@ TEST(Canvas, ShadowBlurSpreadsLikeAGaussianOfHalfTheRadius) {
         }
         for (double d : {-2.0, -1.0, -0.5, 0.0, 0.5, 1.0, 2.0}) {
             int y = 140 + static_cast<int>(std::floor(d * sigma));
-            if (y < 100) continue;                                  // under the bar
+            if (y < 100) continue; // under the bar
             // The shadow of the bar spans y 40 … 140; both its edges blur (at the pixel's centre).
             double expected = 255 * (phi((140 - (y + 0.5)) / sigma) - phi((40 - (y + 0.5)) / sigma));
             EXPECT_NEAR(at(bmp, 200, y).a, expected, 6) << "blur " << blur << ", " << d << " sigma";
@@ -473,6 +473,7 @@ TEST(Canvas, BoundedLayerShadowMayReachPastTheBounds) {
 // offset) over a striped background, optionally clipped.
 void drawShadowScene(Bitmap& bmp, double blur, const Path* clip, const Rect* clipRect) {
     Canvas c(bmp);
+    c.clearRect({0, 0, 120, 120});
     for (int i = 0; i < 12; ++i) {
         c.setFillColor({i % 2 ? 0.9 : 0.2, 0.5, i % 3 ? 0.1 : 0.8, i % 4 ? 1 : 0.6});
         c.fillRect({i * 10.0, 0, 10, 120});
