@@ -1,6 +1,8 @@
 // ChartFactory: the layout engine and renderer class of each chart kind.
 #include "render/chart_factory.h"
 
+#include "render/bar_layout.h"
+#include "render/bar_renderer.h"
 #include "render/chart_renderer.h"
 #include "render/line_renderer.h"
 #include "render/pie_layout.h"
@@ -15,8 +17,7 @@ std::unique_ptr<FrameRenderer> renderer(const ChartConfig& config, const std::ve
         return std::make_unique<ChartRenderer>(config, format, LayoutEngine::make(config, parsed, format));
     case ChartKind::bar:
     case ChartKind::column:
-        // The bar and column renderer is added with its layout engine.
-        return nullptr;
+        return std::make_unique<BarRenderer>(config, format, BarLayoutEngine::make(config, parsed, format));
     case ChartKind::line:
     case ChartKind::area:
         break;
