@@ -38,7 +38,8 @@ RGBColor textColorOf(const ChartConfig& config) {
     case BackgroundMode::transparent:
         return {1, 1, 1};
     }
-    if (background.luminance() > 0.35) return RGBColor::fromHex(Palette::scheme(config.paletteScheme).lightText);
+    if (background.luminance() > 0.35)
+        return RGBColor::fromHex(Palette::scheme(config.paletteScheme).lightText);
     return {1, 1, 1};
 }
 
@@ -80,8 +81,8 @@ LineChartLayout LineLayoutEngine::make(const ChartConfig& config, const std::vec
         const bool three = format == CanvasFormat::portrait;
         double smallest = 40;
         for (std::size_t i = 0; i < n; ++i) {
-            auto fit = BarLayoutEngine::fitLines(parsed[i].label, TextRole::labels, 40, 30, slot - 16, true, three,
-                                                 config);
+            auto fit = BarLayoutEngine::fitLines(parsed[i].label, TextRole::labels, 40, 30, slot - 16, true,
+                                                 three, config);
             smallest = i == 0 ? fit.size : std::min(smallest, fit.size);
         }
         double labelSize = smallest;
@@ -103,7 +104,8 @@ LineChartLayout LineLayoutEngine::make(const ChartConfig& config, const std::vec
         double size = 56;
         while (true) {
             double widest = 0;
-            for (const auto& text : valueTexts) widest = std::max(widest, widthOf(config, text, TextRole::numbers, size));
+            for (const auto& text : valueTexts)
+                widest = std::max(widest, widthOf(config, text, TextRole::numbers, size));
             if (widest <= slot - 8) break;
             size -= 2;
             if (size <= 18) break;
@@ -213,8 +215,8 @@ std::vector<Point> LineLayoutEngine::smooth(const std::vector<Point>& points, do
             const double s = double(j) / samplesPerInterval;
             const double s2 = s * s;
             const double s3 = s2 * s;
-            const double y = (2 * s3 - 3 * s2 + 1) * p0.y + (s3 - 2 * s2 + s) * dx * m[k] + (3 * s2 - 2 * s3) * p1.y +
-                             (s3 - s2) * dx * m[k + 1];
+            const double y = (2 * s3 - 3 * s2 + 1) * p0.y + (s3 - 2 * s2 + s) * dx * m[k] +
+                             (3 * s2 - 2 * s3) * p1.y + (s3 - s2) * dx * m[k + 1];
             // The last sample is the next data point itself, not a rounded sum that misses it.
             const double x = j == samplesPerInterval ? p1.x : p0.x + dx * s;
             out.push_back({x, std::min(y, floor)});

@@ -3,10 +3,10 @@
 // head passes, the x labels, baseline and headline fade in at the start and the source after the build.
 #pragma once
 
-#include <vector>
-
 #include "render/base_renderer.h"
 #include "render/line_layout.h"
+
+#include <vector>
 
 namespace kelvaron {
 

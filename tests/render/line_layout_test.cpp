@@ -71,8 +71,8 @@ TEST_F(LineLayoutTest, LineWidthAndMarkerRadiusAreClamped) {
         double width, radius;
     };
     const Case cases[] = {
-        {0.5, true, 1, 9},      {1, true, 1, 9},       {8, true, 8, 9.2},    {20, true, 20, 23},
-        {60, true, 40, 46},     {8, false, 8, 0},      {-3, true, 1, 9},     {40, false, 40, 0},
+        {0.5, true, 1, 9},  {1, true, 1, 9},  {8, true, 8, 9.2}, {20, true, 20, 23},
+        {60, true, 40, 46}, {8, false, 8, 0}, {-3, true, 1, 9},  {40, false, 40, 0},
     };
     for (const Case& c : cases) {
         config.lineWidth = c.lineWidth;
@@ -147,19 +147,20 @@ TEST_F(LineLayoutTest, ADipWritesItsValueBelowOnlyWithRoom) {
         std::vector<bool> below;
     };
     const Case cases[] = {
-        {{40, 10, 40}, {false, true, false}},        // a dip with room
-        {{40, 0.2, 40}, {false, false, false}},      // a dip at the baseline: no room above the labels
-        {{10, 40}, {true, false}},                   // the first point compares with its one neighbour
-        {{40, 30, 20}, {false, false, true}},        // falling: only the last point has no lower neighbour
-        {{20, 40, 20}, {true, false, true}},         // a peak keeps its value above, the ends go below
-        {{40, 39.95, 40}, {false, false, false}},    // neighbours less than 1 unit higher do not count
-        {{40}, {false}},                             // one point
+        {{40, 10, 40}, {false, true, false}},     // a dip with room
+        {{40, 0.2, 40}, {false, false, false}},   // a dip at the baseline: no room above the labels
+        {{10, 40}, {true, false}},                // the first point compares with its one neighbour
+        {{40, 30, 20}, {false, false, true}},     // falling: only the last point has no lower neighbour
+        {{20, 40, 20}, {true, false, true}},      // a peak keeps its value above, the ends go below
+        {{40, 39.95, 40}, {false, false, false}}, // neighbours less than 1 unit higher do not count
+        {{40}, {false}},                          // one point
     };
     for (const Case& c : cases) {
         const auto layout = make(c.values);
         SCOPED_TRACE(::testing::PrintToString(c.values));
         ASSERT_EQ(layout.points.size(), c.below.size());
-        for (std::size_t i = 0; i < c.below.size(); ++i) EXPECT_EQ(layout.points[i].valueBelow, c.below[i]) << i;
+        for (std::size_t i = 0; i < c.below.size(); ++i)
+            EXPECT_EQ(layout.points[i].valueBelow, c.below[i]) << i;
     }
     // The rule holds with values hidden too.
     config.showValues = false;
@@ -233,7 +234,8 @@ TEST_F(LineLayoutTest, SmoothingIsOnlyInTheCurve) {
     config.smoothLine = true;
     const auto layout = make({12, 18.5, 15, 27, 31, 29.5, 40});
     EXPECT_EQ(layout.curve.size(), 1u + 24 * 6);
-    for (std::size_t i = 0; i < layout.points.size(); ++i) EXPECT_EQ(layout.curve[24 * i], layout.points[i].point);
+    for (std::size_t i = 0; i < layout.points.size(); ++i)
+        EXPECT_EQ(layout.curve[24 * i], layout.points[i].point);
     for (const Point& c : layout.curve) EXPECT_LE(c.y, layout.axis);
 }
 

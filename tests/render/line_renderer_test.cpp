@@ -23,9 +23,9 @@ Px at(const Bitmap& bmp, double x, double y) {
     if (std::abs(p.a - want.a) <= tol && std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol &&
         std::abs(p.b - want.b) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (a r g b) = (" << p.a << " " << p.r << " " << p.g << " " << p.b
-                                         << "), expected (" << want.a << " " << want.r << " " << want.g << " "
-                                         << want.b << ") ± " << tol;
+    return ::testing::AssertionFailure()
+           << "pixel (a r g b) = (" << p.a << " " << p.r << " " << p.g << " " << p.b << "), expected ("
+           << want.a << " " << want.r << " " << want.g << " " << want.b << ") ± " << tol;
 }
 
 constexpr Px kBlack{255, 0, 0, 0};
@@ -39,12 +39,12 @@ TEST(LineCurveCutTest, CutsTheCurveAtTheHead) {
         std::vector<Point> expected;
     };
     const Case cases[] = {
-        {-5, {{0, 0}}},                                        // the first point always
-        {0, {{0, 0}}},                                         // at a point: no extra point of zero length
-        {5, {{0, 0}, {5, 5}}},                                 // between: the crossing point
+        {-5, {{0, 0}}},        // the first point always
+        {0, {{0, 0}}},         // at a point: no extra point of zero length
+        {5, {{0, 0}, {5, 5}}}, // between: the crossing point
         {10, {{0, 0}, {10, 10}}},
         {15, {{0, 0}, {10, 10}, {15, 5}}},
-        {20, {{0, 0}, {10, 10}, {20, 0}, {20, 40}}},           // a vertical step is taken whole
+        {20, {{0, 0}, {10, 10}, {20, 0}, {20, 40}}}, // a vertical step is taken whole
         {25, {{0, 0}, {10, 10}, {20, 0}, {20, 40}, {25, 40}}},
         {99, curve},
     };
@@ -65,8 +65,10 @@ protected:
         config.showLegend = false;
         config.showValues = false;
         config.showBaseline = false;
-        rows = {{10, 0, "10", "A", std::nullopt}, {40, 0, "40", "B", std::nullopt},
-                {20, 0, "20", "C", std::nullopt}, {30, 0, "30", "D", std::nullopt}};
+        rows = {{10, 0, "10", "A", std::nullopt},
+                {40, 0, "40", "B", std::nullopt},
+                {20, 0, "20", "C", std::nullopt},
+                {30, 0, "30", "D", std::nullopt}};
     }
     // 1600 × 900 pixels: one design unit per pixel.
     Bitmap draw(double time) {
@@ -156,7 +158,7 @@ TEST_F(LineRendererTest, TheAreaFillsBelowTheLineUpToTheHead) {
         const int i = x < point(1).x ? 0 : 1;
         for (double y : {lineY(i, x) + 20, (lineY(i, x) + layout.axis) / 2, layout.axis - 2})
             EXPECT_TRUE(near(at(bmp, x, y), half)) << x << " " << y;
-        EXPECT_TRUE(near(at(bmp, x, layout.axis + 2), kBlack)) << x; // nothing below the baseline
+        EXPECT_TRUE(near(at(bmp, x, layout.axis + 2), kBlack)) << x;  // nothing below the baseline
         EXPECT_TRUE(near(at(bmp, x, lineY(i, x) - 20), kBlack)) << x; // nothing above the line
     }
     // Right of the head the area ends at the vertical through the head.
