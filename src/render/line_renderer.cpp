@@ -114,10 +114,15 @@ void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bo
         }
     }
 
+    // Line layer: one shadow for line, area and markers, and the area's copy fill acting on the
+    // layer alone. A line without a shadow would composite at alpha 1 with nothing to add, which is
+    // the same as drawing straight onto the frame, so that layer and its composite are spared.
+    const bool lineShadow = shadow.enabled && shadow.onPie;
+    const bool lineLayer = lineShadow || L.filled;
     {
         Canvas::StateGuard state(ctx);
-        if (shadow.enabled && shadow.onPie) applyShadow(ctx, m);
-        beginLayer(ctx, bounds);
+        if (lineShadow) applyShadow(ctx, m);
+        if (lineLayer) beginLayer(ctx, bounds);
         if (visible.size() >= 2) {
             const Path line = polyline(visible);
             if (L.filled) {
@@ -161,9 +166,11 @@ void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bo
                 ctx.fillEllipse(circle(L.points[i].point, rr));
             }
         }
-        ctx.endTransparencyLayer();
+        if (lineLayer) ctx.endTransparencyLayer();
     }
 
+    // A text's layer gives its outline halo and fill one shadow and one opacity; fully faded in
+    // and without a shadow it would add nothing, so it is left out.
     const bool textShadow = shadow.enabled && shadow.onLegend;
     const double pad = outline.enabled ? outline.width : 0;
     const double off = pad + std::max(P, L.lineWidth / 2);
@@ -180,14 +187,17 @@ void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bo
             // Labels without any outline (blank texts) draw nothing and need no layer.
             if (!around.isEmpty()) {
                 Canvas::StateGuard state(ctx);
-                ctx.setAlpha(f);
-                if (textShadow) applyShadow(ctx, m);
-                beginLayer(ctx, around);
+                const bool layered = textShadow || f < 1;
+                if (layered) {
+                    ctx.setAlpha(f);
+                    if (textShadow) applyShadow(ctx, m);
+                    beginLayer(ctx, around);
+                }
                 for (std::size_t j = 0; j < shapes.size(); ++j) {
                     const LabelLine& line = point.labelLines[j];
                     drawText(ctx, *shapes[j], line.x, line.baseline, L.labelSize, L.textColor.cgColor(1));
                 }
-                ctx.endTransparencyLayer();
+                if (layered) ctx.endTransparencyLayer();
             }
         }
         if (L.valuesVisible && reveal[i] > 0) {
@@ -199,11 +209,14 @@ void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bo
             const Rect around = textRect(*value, x, baseline);
             if (!around.isEmpty()) {
                 Canvas::StateGuard state(ctx);
-                ctx.setAlpha(reveal[i]);
-                if (textShadow) applyShadow(ctx, m);
-                beginLayer(ctx, around);
+                const bool layered = textShadow || reveal[i] < 1;
+                if (layered) {
+                    ctx.setAlpha(reveal[i]);
+                    if (textShadow) applyShadow(ctx, m);
+                    beginLayer(ctx, around);
+                }
                 drawText(ctx, *value, x, baseline, L.valueSize, L.textColor.cgColor(1));
-                ctx.endTransparencyLayer();
+                if (layered) ctx.endTransparencyLayer();
             }
         }
     }
