@@ -233,6 +233,17 @@ TEST_F(LineRendererTest, BaselineFadesInUnderTheLine) {
     EXPECT_TRUE(near(at(outlined, 150, layout.axis - 4.5), kBlack));
 }
 
+TEST_F(LineRendererTest, NoRowsDrawOnlyTheFrame) {
+    rows.clear();
+    config.showBaseline = true;
+    config.kind = ChartKind::area;
+    for (double t : {0.0, 1.5, 5.0}) {
+        const Bitmap bmp = draw(t);
+        EXPECT_TRUE(near(at(bmp, 800, 400), kBlack)) << t;
+        if (t > 0.4) EXPECT_TRUE(near(at(bmp, 800, layout.axis), (Px{255, 140, 140, 140}), 4)) << t;
+    }
+}
+
 TEST_F(LineRendererTest, TransparentBackgroundStaysClearAroundTheChart) {
     config.background = BackgroundMode::transparent;
     config.shadow.enabled = true;
