@@ -240,7 +240,9 @@ TEST_F(LineRendererTest, NoRowsDrawOnlyTheFrame) {
     for (double t : {0.0, 1.5, 5.0}) {
         const Bitmap bmp = draw(t);
         EXPECT_TRUE(near(at(bmp, 800, 400), kBlack)) << t;
-        if (t > 0.4) EXPECT_TRUE(near(at(bmp, 800, layout.axis), (Px{255, 140, 140, 140}), 4)) << t;
+        if (t > 0.4) {
+            EXPECT_TRUE(near(at(bmp, 800, layout.axis), (Px{255, 140, 140, 140}), 4)) << t;
+        }
     }
 }
 
