@@ -4,6 +4,7 @@
 #include "render/bar_layout.h"
 #include "render/bar_renderer.h"
 #include "render/chart_renderer.h"
+#include "render/line_renderer.h"
 #include "render/pie_layout.h"
 
 namespace kelvaron::ChartFactory {
@@ -19,10 +20,10 @@ std::unique_ptr<FrameRenderer> renderer(const ChartConfig& config, const std::ve
         return std::make_unique<BarRenderer>(config, format, BarLayoutEngine::make(config, parsed, format));
     case ChartKind::line:
     case ChartKind::area:
-        // The line and area renderer is added with its layout engine.
-        return nullptr;
+        break;
     }
-    return nullptr;
+    // Line and area, and every kind not named above.
+    return std::make_unique<LineRenderer>(config, format, LineLayoutEngine::make(config, parsed, format));
 }
 
 } // namespace kelvaron::ChartFactory
