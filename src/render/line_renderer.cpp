@@ -46,7 +46,7 @@ Rect circle(Point centre, double radius) {
 } // namespace
 
 void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bool preview) {
-    Canvas ctx(bitmap, width, height);
+    Canvas ctx(bitmap, width, height, canvasWorkspace());
     const double m = beginFrame(ctx, width, height, preview);
     const double t = time * 1000;
     const LineChartLayout& L = layout_;
