@@ -4,9 +4,9 @@
 
 #include "model/palette.h"
 #include "model/text_trim.h"
+#include "model/uuid_text.h"
 
 #include <algorithm>
-#include <uuid/uuid.h>
 
 namespace kelvaron {
 
@@ -162,11 +162,7 @@ double aspect(CanvasFormat f) {
 }
 
 SegmentInput SegmentInput::make(std::string value, std::string label) {
-    uuid_t uuid;
-    uuid_generate_random(uuid);
-    char text[37];
-    uuid_unparse_upper(uuid, text);
-    return SegmentInput{text, std::move(value), std::move(label), std::nullopt, ""};
+    return SegmentInput{newUUIDText(), std::move(value), std::move(label), std::nullopt, ""};
 }
 
 std::optional<std::string>& FontStyles::operator[](TextRole role) {

@@ -1,6 +1,8 @@
 // Writing and forgiving reading of the chart document's JSON form.
 #include "model/chart_config_json.h"
 
+#include "model/json_support.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,12 +13,9 @@ using nlohmann::json;
 
 namespace {
 
-// The value under key when it is present and not null; a missing or null key reads as absent.
-const json* member(const json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
-}
+// A missing or null key reads as absent.
+using JSONSupport::allFinite;
+using JSONSupport::member;
 
 std::optional<bool> readBool(const json& j) {
     if (!j.is_boolean()) return std::nullopt;
@@ -151,12 +150,6 @@ template <typename T, typename Reader> void take(const json& object, const char*
     const json* v = member(object, key);
     if (!v) return;
     if (auto value = read(*v)) field = std::move(*value);
-}
-
-bool allFinite(const json& j) {
-    if (j.is_number_float()) return std::isfinite(j.get<double>());
-    if (j.is_structured()) return std::all_of(j.begin(), j.end(), allFinite);
-    return true;
 }
 
 } // namespace
