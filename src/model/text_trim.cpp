@@ -60,6 +60,10 @@ std::string_view trimBlanksAndLineBreaks(std::string_view text) {
     return trimWith(text, isBlankOrLineBreak);
 }
 
+std::string_view trimWhitespace(std::string_view text) {
+    return trimBlanksAndLineBreaks(text);
+}
+
 std::string_view firstCharacters(std::string_view text, size_t count) {
     // A character has at least one byte, so a text of no more bytes than `count` is kept whole
     // without asking ICU.

@@ -17,6 +17,8 @@ std::string_view trimBlanks(std::string_view text);
 // White_Space property (also U+0085, U+2028, U+2029). Bytes that are not valid UTF-8 end the trimming
 // there. The result views into the argument.
 std::string_view trimBlanksAndLineBreaks(std::string_view text);
+// The same trimming under the name the renderers use.
+std::string_view trimWhitespace(std::string_view text);
 
 // The first `count` user-perceived characters (extended grapheme clusters) of a UTF-8 text; the whole
 // text when it has no more. The cut always falls on a character boundary, so a valid text stays

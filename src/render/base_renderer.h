@@ -6,18 +6,19 @@
 // Fonts are resolved through Fonts, which locks itself.
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <unordered_map>
-
 #include "model/chart_config.h"
 #include "render/canvas.h"
 #include "render/chart_frame.h"
 #include "render/font.h"
 #include "render/frame_renderer.h"
 #include "render/text_shaper.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace kelvaron {
 
@@ -35,6 +36,8 @@ public:
 
     const ChartConfig& config() const { return config_; }
     CanvasFormat format() const { return format_; }
+    // Entries of the shape cache (at most 4001: the next miss empties it first).
+    std::size_t shapeCacheCount() const { return shapeCache_.size(); }
 
 protected:
     // buildDuration / 2.7: stretches every time of the 2.7-second design.
@@ -53,6 +56,8 @@ protected:
     const Font& font(TextRole role, double size);
 
     double outlineScale() const;
+    // Width of the outline stroke under a text of this size: 3, 4 or 5 (from 34, from 60) × outlineScale.
+    double textOutlineWidth(double size) const;
     static Rect textRect(const TextShape& shape, double x, double baseline);
 
     // Opens a transparency layer bounded by `around` grown by the padding that outline and shadow
@@ -65,7 +70,8 @@ protected:
     void applyShadow(Canvas& ctx, double scale);
     void drawHeadline(Canvas& ctx, const HeadlineLayout& headline, double opacity, double scale,
                       RGBColor textColor);
-    void drawSource(Canvas& ctx, const SourceLayout& source, double opacity, double scale, RGBColor textColor);
+    void drawSource(Canvas& ctx, const SourceLayout& source, double opacity, double scale,
+                    RGBColor textColor);
 
     ChartConfig config_;
     CanvasFormat format_;
