@@ -6,6 +6,7 @@
 #include "export/dmg_background.h"
 #include "export/export_error.h"
 #include "export/export_settings.h"
+#include "export/picture_writer.h"
 #include "export/self_test_cases.h"
 #include "export/video_exporter.h"
 #include "model/chart_style.h"
@@ -30,6 +31,7 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -130,20 +132,16 @@ bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
     return false;
 }
 
-// Draws one frame and writes it as a PNG; a picture that cannot be made or written is left out.
-void writeFrame(FrameRenderer& renderer, Bitmap& bitmap, double time, const std::filesystem::path& path) {
+// Draws one frame into a new picture and hands it to the writer; a picture that cannot be made is
+// left out, and so are the pictures of a chart kind without a renderer.
+void drawFrame(FrameRenderer* renderer, int width, int height, double time, PictureWriter& writer,
+               std::filesystem::path path) {
+    if (!renderer) return;
     try {
-        renderer.render(bitmap, bitmap.width(), bitmap.height(), time, /*preview=*/true);
-        PngWriter::write(bitmap, path);
+        Bitmap picture(width, height);
+        renderer->render(picture, width, height, time, /*preview=*/true);
+        writer.write(std::move(picture), std::move(path));
     } catch (const std::exception&) {
-    }
-}
-
-std::optional<Bitmap> makeBitmap(int width, int height) {
-    try {
-        return Bitmap(width, height);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
     }
 }
 
@@ -231,8 +229,10 @@ std::optional<std::string> legendSizes(const ChartConfig& config, const std::vec
 }
 
 void samplePictures(const std::filesystem::path& folder, Report& report) {
-    std::optional<Bitmap> landscape = makeBitmap(1920, 1080);
-    std::optional<Bitmap> portrait = makeBitmap(1080, 1920);
+    // The pictures are drawn here, one renderer at a time, and encoded on the writer's threads.
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int encoders = std::clamp(processors - 1, 1, 4);
+    PictureWriter writer(encoders, static_cast<std::size_t>(encoders));
     for (const Sample& sample : cases()) {
         const std::string& n = sample.name;
         const ChartConfig& d = sample.config;
@@ -245,21 +245,20 @@ void samplePictures(const std::filesystem::path& folder, Report& report) {
         if (!v.notes.empty()) report.line(n + ": Hinweise " + debugList(v.notes));
 
         const double end = d.buildDuration + d.holdDuration;
-        if (landscape) {
-            std::unique_ptr<FrameRenderer> renderer =
-                ChartFactory::renderer(d, *v.parsed, CanvasFormat::landscape);
-            for (double t : {0.9, 1.5, end})
-                writeFrame(*renderer, *landscape, t, folder / (n + "_t" + oneDecimal(t) + ".png"));
-        }
-        if (portrait) {
-            std::unique_ptr<FrameRenderer> renderer =
-                ChartFactory::renderer(d, *v.parsed, CanvasFormat::portrait);
-            writeFrame(*renderer, *portrait, end, folder / ("hoch_" + n + ".png"));
-        }
+        std::unique_ptr<FrameRenderer> landscape =
+            ChartFactory::renderer(d, *v.parsed, CanvasFormat::landscape);
+        for (double t : {0.9, 1.5, end})
+            drawFrame(landscape.get(), 1920, 1080, t, writer, folder / (n + "_t" + oneDecimal(t) + ".png"));
+        std::unique_ptr<FrameRenderer> portrait =
+            ChartFactory::renderer(d, *v.parsed, CanvasFormat::portrait);
+        drawFrame(portrait.get(), 1080, 1920, end, writer, folder / ("hoch_" + n + ".png"));
+
         if (d.kind == ChartKind::pie) {
             if (std::optional<std::string> sizes = legendSizes(d, *v.parsed)) report.line(n + ": " + *sizes);
         }
     }
+    // Every picture is on disk before the videos take the processors.
+    writer.wait();
 }
 
 struct VideoCase {
