@@ -111,16 +111,6 @@ std::string debugQuoted(std::string_view text) {
     return out + "\"";
 }
 
-// A list of texts as ["…", "…"].
-std::string debugList(const std::vector<std::string>& texts) {
-    std::string out = "[";
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += debugQuoted(texts[i]);
-    }
-    return out + "]";
-}
-
 bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
@@ -341,6 +331,15 @@ void videos(const std::filesystem::path& folder, Report& report) {
 }
 
 } // namespace
+
+std::string debugList(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += debugQuoted(texts[i]);
+    }
+    return out + "]";
+}
 
 BatchMode batchMode(const std::vector<std::string>& arguments) {
     if (auto i = find(arguments, "--icon"); i && *i + 1 < arguments.size())

@@ -37,6 +37,12 @@ void run(const std::filesystem::path& folder, std::ostream& report);
 // The same with the report on standard output.
 void run(const std::filesystem::path& folder);
 
+// A list of texts as the report writes it: ["…", "…"], each text in straight double quotes, with
+// quotes and backslashes escaped and characters that show nothing (controls, line and paragraph
+// separators, format characters, unassigned code points, broken UTF-8) written as \n, \t, \r, \0
+// or \u{XXXX}, so that a line shows exactly what a message holds.
+std::string debugList(const std::vector<std::string>& texts);
+
 // Creates the folder (with the folders above it) and writes the ten PNG images of the program icon.
 // Reports nothing: whatever cannot be made is left out.
 void writeIconSet(const std::filesystem::path& folder);
