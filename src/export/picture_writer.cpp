@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 
 namespace kelvaron {
 
@@ -12,7 +13,11 @@ PictureWriter::PictureWriter(int threads, std::size_t queueLimit)
     : queueLimit_(std::max<std::size_t>(queueLimit, 1)) {
     const int count = std::max(threads, 1);
     workers_.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+    try {
+        for (int i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for; with none at all, write() encodes on the caller's thread.
+    }
 }
 
 PictureWriter::~PictureWriter() {
@@ -25,6 +30,10 @@ PictureWriter::~PictureWriter() {
 }
 
 void PictureWriter::write(Bitmap picture, std::filesystem::path path) {
+    if (workers_.empty()) {
+        writeNow(picture, path);
+        return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     spaceFree_.wait(lock, [&] { return jobs_.size() < queueLimit_; });
     jobs_.push_back({std::move(picture), std::move(path)});
@@ -35,6 +44,14 @@ void PictureWriter::write(Bitmap picture, std::filesystem::path path) {
 void PictureWriter::wait() {
     std::unique_lock<std::mutex> lock(mutex_);
     spaceFree_.wait(lock, [&] { return jobs_.empty() && busy_ == 0; });
+}
+
+void PictureWriter::writeNow(const Bitmap& picture, const std::filesystem::path& path) {
+    try {
+        PngWriter::write(picture, path);
+    } catch (const std::exception&) {
+        // Left out, as every file-system failure of the batch modes.
+    }
 }
 
 void PictureWriter::work() {
@@ -48,11 +65,7 @@ void PictureWriter::work() {
         ++busy_;
         lock.unlock();
         spaceFree_.notify_all();
-        try {
-            PngWriter::write(job.picture, job.path);
-        } catch (const std::exception&) {
-            // Left out, as every file-system failure of the batch modes.
-        }
+        writeNow(job.picture, job.path);
         lock.lock();
         --busy_;
         lock.unlock();

@@ -19,7 +19,9 @@ namespace kelvaron {
 // written is left out (PngWriter removes a partly written file).
 class PictureWriter {
 public:
-    // `threads` workers (at least 1); `write` blocks while `queueLimit` pictures (at least 1) wait.
+    // `threads` workers (at least 1; fewer when the system has no more threads to give, and with none
+    // `write` encodes on the caller's thread); `write` blocks while `queueLimit` pictures (at least 1)
+    // wait.
     PictureWriter(int threads, std::size_t queueLimit);
     // Waits until every picture handed over has been written.
     ~PictureWriter();
@@ -37,6 +39,7 @@ private:
         std::filesystem::path path;
     };
     void work();
+    static void writeNow(const Bitmap& picture, const std::filesystem::path& path);
 
     const std::size_t queueLimit_;
     std::mutex mutex_;
