@@ -211,3 +211,23 @@ TEST(SelfTestRun, WholeRunIntoTheCurrentFolder) {
         checkVideos(folder);
     }
 }
+
+// A folder that cannot be made (a file is in the way): no file is written, every export reports
+// its failure in its line, the rest of the report stays, and the run still ends with status 0.
+TEST(SelfTestRun, FolderThatCannotBeMadeLeavesFilesOutAndStillSucceeds) {
+    const auto folder = freshFolder("self_test_blocked");
+    writeFile(folder / "taken", "kept");
+    const ProgramRun run = runProgram({"--selftest", "taken"}, folder);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(readFile(folder / "taken"), "kept");
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"taken"});
+    const std::vector<std::string> report = lines(run.out);
+    ASSERT_EQ(report.size(), 28u);
+    EXPECT_EQ(report[0], "Vorlage valmo: Farbwelt nach Import valmo");
+    EXPECT_EQ(report[8].rfind("01_standard: Zahlengröße 72.0, ", 0), 0u);
+    for (size_t i = 0; i < kVideos.size(); ++i) {
+        const std::string name = kVideos[i].file.substr(0, kVideos[i].file.find('.'));
+        EXPECT_EQ(report[17 + i].rfind(name + ": FEHLER Export konnte nicht starten: ", 0), 0u)
+            << report[17 + i];
+    }
+}
