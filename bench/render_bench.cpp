@@ -121,6 +121,12 @@ int main(int argc, char** argv) {
     // The ten-row pie with outline, shadow and custom background: legend counting up at 1.5 s (the
     // same frame again, and playback through the frames around it), and the finished chart.
     registerSample("04_kontur_schatten", {{1.5, "t1.5"}, {1.5, "t1.5_playing", true}, {-1, "end"}});
+    // Bars with long labels, headline and source; double columns with back values and the series
+    // legend: values counting up at 1.5 s, and the finished chart. The bars with outline and shadow
+    // on white show what the shadows of the bar group and the text groups cost.
+    registerSample("21_balken_texte", {{1.5, "t1.5"}, {-1, "end"}});
+    registerSample("29c_doppelsaeulen", {{1.5, "t1.5"}, {-1, "end"}});
+    registerSample("22_balken_kontur_weiss", {{1.5, "t1.5"}, {-1, "end"}});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

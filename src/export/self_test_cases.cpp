@@ -1,6 +1,8 @@
 // Builds the self-test's sample documents.
 #include "export/self_test_cases.h"
 
+#include "model/chart_style.h"
+#include "model/style_file.h"
 #include "render/fonts.h"
 
 #include <utility>
@@ -276,6 +278,30 @@ std::vector<Sample> cases() {
         bare.background = BackgroundMode::transparent;
         bare.lineWidth = 14;
         add(name(3, "_ohne_punkte_transparent"), bare);
+    }
+
+    // Style transfer: the look of the outlined pie (one row with its own colour) goes through a
+    // style file and onto a line and a column chart. If either step fails the list ends here.
+    ChartConfig look = outlined;
+    look.segments[0].colorOverride = RGBColor::fromHex("#E8B04A");
+    look.fontFamily = georgiaOrDefault;
+    std::optional<ChartStyle> transferred;
+    try {
+        transferred = StyleCodec::decode(StyleCodec::encode(ChartStyle("Test", look)), "Test.json");
+    } catch (const std::exception&) {
+        return out;
+    }
+    {
+        ChartConfig c = ChartConfig::defaults(ChartKind::line);
+        c.segments = rows(kRowsL);
+        headline(c, "Vorlage aus der Torte");
+        transferred->apply(c);
+        add("50_vorlage_auf_linie", c);
+    }
+    {
+        ChartConfig c = ChartConfig::defaults(ChartKind::column);
+        transferred->apply(c);
+        add("51_vorlage_auf_saeulen", c);
     }
 
     return out;

@@ -1,7 +1,10 @@
 // ChartFactory: the layout engine and renderer class of each chart kind.
 #include "render/chart_factory.h"
 
+#include "render/bar_layout.h"
+#include "render/bar_renderer.h"
 #include "render/chart_renderer.h"
+#include "render/line_renderer.h"
 #include "render/pie_layout.h"
 
 namespace kelvaron::ChartFactory {
@@ -14,14 +17,13 @@ std::unique_ptr<FrameRenderer> renderer(const ChartConfig& config, const std::ve
         return std::make_unique<ChartRenderer>(config, format, LayoutEngine::make(config, parsed, format));
     case ChartKind::bar:
     case ChartKind::column:
-        // The bar and column renderer is added with its layout engine.
-        return nullptr;
+        return std::make_unique<BarRenderer>(config, format, BarLayoutEngine::make(config, parsed, format));
     case ChartKind::line:
     case ChartKind::area:
-        // The line and area renderer is added with its layout engine.
-        return nullptr;
+        break;
     }
-    return nullptr;
+    // Line and area, and every kind not named above.
+    return std::make_unique<LineRenderer>(config, format, LineLayoutEngine::make(config, parsed, format));
 }
 
 } // namespace kelvaron::ChartFactory

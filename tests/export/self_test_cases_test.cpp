@@ -46,7 +46,9 @@ TEST(SelfTestCases, NamesInOrderWithoutTheOptionalFamilies) {
                                                "45_flaeche_standard",
                                                "46_flaeche_texte",
                                                "47_flaeche_kontur_weiss_glatt",
-                                               "48_flaeche_ohne_punkte_transparent"};
+                                               "48_flaeche_ohne_punkte_transparent",
+                                               "50_vorlage_auf_linie",
+                                               "51_vorlage_auf_saeulen"};
     EXPECT_EQ(names, expected);
 }
 
@@ -62,4 +64,32 @@ TEST(SelfTestCases, EverySampleHasRowsToDraw) {
     EXPECT_TRUE(parsed[0].back.has_value());
     EXPECT_FALSE(parsed[2].back.has_value());
     EXPECT_FALSE(SelfTest::sample("99_nichts"));
+}
+
+TEST(SelfTestCases, StyleTransferSamplesCarryThePieLook) {
+    kelvaron::testing::useTestFonts();
+    auto pie = SelfTest::sample("04_kontur_schatten");
+    auto line = SelfTest::sample("50_vorlage_auf_linie");
+    auto columns = SelfTest::sample("51_vorlage_auf_saeulen");
+    ASSERT_TRUE(pie && line && columns);
+    for (const ChartConfig* c : {&line->config, &columns->config}) {
+        EXPECT_TRUE(c->outline.enabled);
+        EXPECT_TRUE(c->shadow.enabled);
+        EXPECT_EQ(c->background, BackgroundMode::custom);
+        EXPECT_EQ(c->customBackground.hex(), "#3A4A5E");
+        EXPECT_EQ(c->fontFamily, "Source Sans Pro");
+        // The pie's first row had its own colour, so the rows' colours became the palette.
+        ASSERT_TRUE(c->palette.has_value());
+        ASSERT_FALSE(c->palette->empty());
+        EXPECT_EQ(c->palette->front().hex(), "#E8B04A");
+        EXPECT_EQ(c->palette->size(), pie->config.segments.size());
+        for (const auto& row : c->segments) EXPECT_FALSE(row.colorOverride.has_value());
+    }
+    EXPECT_EQ(line->config.kind, ChartKind::line);
+    EXPECT_EQ(line->config.headline, "Vorlage aus der Torte");
+    EXPECT_EQ(line->config.segments.size(), 7u);
+    // Texts of the column defaults are left as they are.
+    EXPECT_EQ(columns->config.kind, ChartKind::column);
+    EXPECT_EQ(columns->config.headline, ChartConfig::defaults(ChartKind::column).headline);
+    EXPECT_EQ(columns->config.segments.size(), ChartConfig::defaults(ChartKind::column).segments.size());
 }

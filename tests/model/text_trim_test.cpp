@@ -47,3 +47,29 @@ TEST(TextTrim, FirstCharactersCountsGraphemeClusters) {
     for (const Case& c : cases)
         EXPECT_EQ(firstCharacters(c.text, c.count), c.expected) << c.text << " " << c.count;
 }
+namespace kelvaron {
+namespace {
+
+TEST(TextTrim, BlanksKeepLineBreaksWhiteSpaceTrimTakesThem) {
+    struct Case {
+        std::string_view text, blanks, whitespace;
+    };
+    const Case cases[] = {
+        {"  12,5 \t", "12,5", "12,5"},
+        {"\u202F\u00A0%\u3000", "%", "%"},
+        {"\n Umsatz \n", "\n Umsatz \n", "Umsatz"},
+        {"\r\n\u2028Titel\u2029\u0085", "\r\n\u2028Titel\u2029\u0085", "Titel"},
+        {" Nord  Süd ", "Nord  Süd", "Nord  Süd"},
+        {" \t\n ", "\n", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trimBlanks(c.text), c.blanks) << c.text;
+        EXPECT_EQ(trimBlanksAndLineBreaks(c.text), c.whitespace) << c.text;
+    }
+    // Invalid UTF-8 ends the trimming where it stands.
+    EXPECT_EQ(trimBlanksAndLineBreaks(" \xff "), "\xff");
+}
+
+} // namespace
+} // namespace kelvaron
