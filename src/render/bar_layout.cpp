@@ -63,26 +63,6 @@ RGBColor itemColor(const ChartConfig& config, int i, int slots) {
     return config.baseColor(i, slots);
 }
 
-RGBColor textColorOf(const ChartConfig& config) {
-    RGBColor background;
-    switch (config.background) {
-    case BackgroundMode::black:
-        background = {0, 0, 0};
-        break;
-    case BackgroundMode::white:
-        background = {1, 1, 1};
-        break;
-    case BackgroundMode::custom:
-        background = config.customBackground;
-        break;
-    case BackgroundMode::transparent:
-        return {1, 1, 1};
-    }
-    if (background.luminance() > 0.35)
-        return RGBColor::fromHex(Palette::scheme(config.paletteScheme).lightText);
-    return {1, 1, 1};
-}
-
 Common prepare(const ChartConfig& config, const std::vector<ParsedSegment>& parsed, CanvasFormat format) {
     Common c;
     c.n = static_cast<int>(parsed.size());
@@ -377,7 +357,7 @@ BarChartLayout make(const ChartConfig& config, const std::vector<ParsedSegment>&
     layout.cornerRadius = config.barCorner;
     layout.headline = c.frame.headline;
     layout.source = c.frame.source;
-    layout.textColor = textColorOf(config);
+    layout.textColor = chartTextColor(config);
 
     if (config.kind == ChartKind::bar) {
         if (format == CanvasFormat::portrait && config.showLegend)

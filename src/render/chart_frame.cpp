@@ -1,6 +1,8 @@
 // The chart frame: headline and source placed on the design canvas, and the area left between them.
 #include "render/chart_frame.h"
 
+#include "model/palette.h"
+
 #include "model/text_trim.h"
 #include "render/font.h"
 #include "render/label_fitting.h"
@@ -115,6 +117,11 @@ ChartFrame ChartFrame::make(const ChartConfig& config, CanvasFormat format) {
         frame.source = s;
     }
     return frame;
+}
+
+RGBColor chartTextColor(const ChartConfig& config) {
+    return config.isLightBackground() ? RGBColor::fromHex(Palette::scheme(config.paletteScheme).lightText)
+                                      : RGBColor{1, 1, 1};
 }
 
 } // namespace kelvaron

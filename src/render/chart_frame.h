@@ -54,6 +54,10 @@ struct ChartFrame {
 std::optional<std::string> presentHeadline(const ChartConfig& config);
 std::optional<std::string> presentSource(const ChartConfig& config);
 
+// The one text colour of a chart: the scheme's `lightText` on a light background, white on a dark or
+// transparent one.
+RGBColor chartTextColor(const ChartConfig& config);
+
 // Shrink-to-width fit: the first of start, start − 2, start − 4, … above `floor` at which the text's
 // typographic width in config.font(role, size) is at most maxWidth; when none fits, the first size
 // of that sequence at or below `floor`, unmeasured.

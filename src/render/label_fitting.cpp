@@ -1,6 +1,7 @@
 // Label line fitting: shrink on one line, split into words at Unicode white space, balance two lines
 // by grapheme clusters and three by measured width, and choose the variant with the larger size.
 #include "render/label_fitting.h"
+#include "render/label_words.h"
 
 #include "render/font.h"
 #include "render/text_shaper.h"
@@ -17,65 +18,13 @@ namespace kelvaron::BarLayoutEngine {
 
 namespace {
 
-// Every measurement takes the document's font at that size anew, as the layouts' own measuring does.
-double widthOf(std::string_view text, TextRole role, double size, const ChartConfig& config) {
-    return TextShaper::width(text, config.font(role, size));
-}
-
-// The pieces of the text between runs of white space (Unicode white space, line breaks included).
-std::vector<std::string> wordsOf(std::string_view text) {
-    std::vector<std::string> words;
-    auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    std::int32_t i = 0, n = std::int32_t(text.size()), wordStart = -1;
-    while (i < n) {
-        std::int32_t at = i;
-        UChar32 c;
-        U8_NEXT_OR_FFFD(s, i, n, c);
-        if (u_isUWhiteSpace(c)) {
-            if (wordStart >= 0)
-                words.emplace_back(text.substr(std::size_t(wordStart), std::size_t(at - wordStart)));
-            wordStart = -1;
-        } else if (wordStart < 0) {
-            wordStart = at;
-        }
-    }
-    if (wordStart >= 0) words.emplace_back(text.substr(std::size_t(wordStart)));
-    return words;
-}
-
-std::string joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
-    std::string out;
-    for (std::size_t i = from; i < to; ++i) {
-        if (i > from) out += ' ';
-        out += words[i];
-    }
-    return out;
-}
-
-// User-perceived characters (grapheme clusters) of a text.
-std::size_t graphemeCount(const std::string& text) {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(it) : nullptr;
-    }();
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-    if (!iterator) return std::size_t(u.countChar32());
-    iterator->setText(u);
-    std::size_t count = 0;
-    iterator->first();
-    while (iterator->next() != icu::BreakIterator::DONE) ++count;
-    return count;
-}
-
 // Lowers a size in steps while the widest of the lines is wider than maxWidth and the size is above
 // the floor; returns the size and the widest width at it.
 std::pair<double, double> shrinkLines(const std::vector<std::string>& lines, TextRole role, double size,
                                       double floor, double step, double maxWidth, const ChartConfig& config) {
     auto widest = [&](double s) {
         double w = 0;
-        for (const auto& l : lines) w = std::max(w, widthOf(l, role, s, config));
+        for (const auto& l : lines) w = std::max(w, textWidth(l, role, s, config));
         return w;
     };
     double w = widest(size);
@@ -92,10 +41,10 @@ FittedLines fitLines(std::string_view text, TextRole role, double base, double m
                      bool allowTwoLines, bool allowThreeLines, const ChartConfig& config) {
     // 1. Shrink on one line in steps of 2, never below min.
     double size = base;
-    double width = widthOf(text, role, size, config);
+    double width = textWidth(text, role, size, config);
     while (std::isfinite(size) && width > maxWidth && size > min) {
         size = std::max(size - 2, min);
-        width = widthOf(text, role, size, config);
+        width = textWidth(text, role, size, config);
     }
 
     // 2. and 3. One line when it fits, when there is nothing to break, or when breaking is not wanted.
@@ -106,7 +55,7 @@ FittedLines fitLines(std::string_view text, TextRole role, double base, double m
     std::vector<std::string> two;
     std::size_t bestDifference = 0;
     for (std::size_t i = 1; i < words.size(); ++i) {
-        std::string first = joined(words, 0, i), second = joined(words, i, words.size());
+        std::string first = joinedWords(words, 0, i), second = joinedWords(words, i, words.size());
         std::size_t a = graphemeCount(first), b = graphemeCount(second);
         std::size_t difference = a > b ? a - b : b - a;
         if (two.empty() || difference < bestDifference) {
@@ -119,7 +68,7 @@ FittedLines fitLines(std::string_view text, TextRole role, double base, double m
     auto [size2, width2] = shrinkLines(two, role, size, 16, 1, maxWidth, config);
 
     // 6. Keep two lines when they fit at the one-line size, when three are not wanted, or with two words.
-    double twoAtSize = std::max(widthOf(two[0], role, size, config), widthOf(two[1], role, size, config));
+    double twoAtSize = std::max(textWidth(two[0], role, size, config), textWidth(two[1], role, size, config));
     if (twoAtSize <= maxWidth || !allowThreeLines || words.size() == 2) return {two, size2, width2};
 
     // 7. Three lines whose widest line at the one-line size is narrowest; the first pair among equals.
@@ -127,10 +76,10 @@ FittedLines fitLines(std::string_view text, TextRole role, double base, double m
     double bestWidest = 0;
     for (std::size_t i = 1; i + 1 < words.size(); ++i) {
         for (std::size_t j = i + 1; j < words.size(); ++j) {
-            std::vector<std::string> lines{joined(words, 0, i), joined(words, i, j),
-                                           joined(words, j, words.size())};
+            std::vector<std::string> lines{joinedWords(words, 0, i), joinedWords(words, i, j),
+                                           joinedWords(words, j, words.size())};
             double widest = 0;
-            for (const auto& l : lines) widest = std::max(widest, widthOf(l, role, size, config));
+            for (const auto& l : lines) widest = std::max(widest, textWidth(l, role, size, config));
             if (three.empty() || widest < bestWidest) {
                 three = std::move(lines);
                 bestWidest = widest;

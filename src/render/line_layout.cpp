@@ -22,27 +22,6 @@ double widthOf(const ChartConfig& config, const std::string& text, TextRole role
     return TextShaper::width(text, config.font(role, size));
 }
 
-// Text colour, as for bars: the scheme's dark text on a light background, else white.
-RGBColor textColorOf(const ChartConfig& config) {
-    RGBColor background;
-    switch (config.background) {
-    case BackgroundMode::black:
-        background = {0, 0, 0};
-        break;
-    case BackgroundMode::white:
-        background = {1, 1, 1};
-        break;
-    case BackgroundMode::custom:
-        background = config.customBackground;
-        break;
-    case BackgroundMode::transparent:
-        return {1, 1, 1};
-    }
-    if (background.luminance() > 0.35)
-        return RGBColor::fromHex(Palette::scheme(config.paletteScheme).lightText);
-    return {1, 1, 1};
-}
-
 double scaleMaximum(const std::vector<ParsedSegment>& parsed) {
     if (parsed.empty()) return 1;
     double largest = parsed.front().value;
@@ -161,7 +140,7 @@ LineChartLayout LineLayoutEngine::make(const ChartConfig& config, const std::vec
     layout.color = config.seriesColor();
     layout.headline = frame.headline;
     layout.source = frame.source;
-    layout.textColor = textColorOf(config);
+    layout.textColor = chartTextColor(config);
     return layout;
 }
 

@@ -1,6 +1,7 @@
 // The pie and donut layout engine: slices, circle, legend rows with the retry loop that shrinks the
 // numbers until the labels fit, portrait centring, the donut hole and its centre label.
 #include "render/pie_layout.h"
+#include "render/label_words.h"
 
 #include "model/palette.h"
 #include "model/text_trim.h"
@@ -21,57 +22,6 @@ namespace kelvaron::LayoutEngine {
 namespace {
 
 constexpr const char* kNarrowSpace = "\u202F";
-
-double widthOf(std::string_view text, TextRole role, double size, const ChartConfig& config) {
-    return TextShaper::width(text, config.font(role, size));
-}
-
-// The pieces of a label between runs of white space (line breaks included), empty pieces dropped.
-std::vector<std::string> wordsOf(std::string_view text) {
-    std::vector<std::string> words;
-    auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    std::int32_t i = 0, n = std::int32_t(text.size()), wordStart = -1;
-    while (i < n) {
-        std::int32_t at = i;
-        UChar32 c;
-        U8_NEXT_OR_FFFD(s, i, n, c);
-        if (u_isUWhiteSpace(c)) {
-            if (wordStart >= 0)
-                words.emplace_back(text.substr(std::size_t(wordStart), std::size_t(at - wordStart)));
-            wordStart = -1;
-        } else if (wordStart < 0) {
-            wordStart = at;
-        }
-    }
-    if (wordStart >= 0) words.emplace_back(text.substr(std::size_t(wordStart)));
-    return words;
-}
-
-std::string joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
-    std::string out;
-    for (std::size_t i = from; i < to; ++i) {
-        if (i > from) out += ' ';
-        out += words[i];
-    }
-    return out;
-}
-
-// User-perceived characters (grapheme clusters), so that "Mü" and an emoji flag count as a reader counts.
-std::size_t graphemeCount(const std::string& text) {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(it) : nullptr;
-    }();
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-    if (!iterator) return std::size_t(u.countChar32());
-    iterator->setText(u);
-    std::size_t count = 0;
-    iterator->first();
-    while (iterator->next() != icu::BreakIterator::DONE) ++count;
-    return count;
-}
 
 // The legend rows built at one number size, and how far right they reach.
 struct LegendAttempt {
@@ -98,7 +48,7 @@ Legend legendRows(const ChartConfig& config, const std::vector<ParsedSegment>& p
         auto measure = [&] {
             double w = 0;
             for (const LayoutSegment& seg : segments)
-                w = std::max(w, widthOf(seg.finalText, TextRole::numbers, s, config));
+                w = std::max(w, textWidth(seg.finalText, TextRole::numbers, s, config));
             numRight = S + mx.swatchSize + 24 + w;
             labelX = numRight + 28;
             avail = rightLimit - labelX;
@@ -162,10 +112,10 @@ LegendMetrics metrics(int n) {
 FittedLabel fitLabel(std::string_view text, double x, double yc, double avail, double base, double min,
                      const ChartConfig& config) {
     double size = base;
-    double w = widthOf(text, TextRole::labels, size, config);
+    double w = textWidth(text, TextRole::labels, size, config);
     while (w > avail && size > min) {
         size = std::max(size - 2, min);
-        w = widthOf(text, TextRole::labels, size, config);
+        w = textWidth(text, TextRole::labels, size, config);
     }
     const double baseline = yc + 0.34 * size;
     const std::vector<std::string> words = wordsOf(text);
@@ -175,16 +125,16 @@ FittedLabel fitLabel(std::string_view text, double x, double yc, double avail, d
     std::size_t best = 1;
     long bestDiff = -1;
     for (std::size_t k = 1; k < words.size(); ++k) {
-        const long diff = std::labs(long(graphemeCount(joined(words, 0, k))) -
-                                    long(graphemeCount(joined(words, k, words.size()))));
+        const long diff = std::labs(long(graphemeCount(joinedWords(words, 0, k))) -
+                                    long(graphemeCount(joinedWords(words, k, words.size()))));
         if (bestDiff < 0 || diff < bestDiff) {
             bestDiff = diff;
             best = k;
         }
     }
-    std::string first = joined(words, 0, best), second = joined(words, best, words.size());
-    const double right = x + std::max(widthOf(first, TextRole::labels, size, config),
-                                      widthOf(second, TextRole::labels, size, config));
+    std::string first = joinedWords(words, 0, best), second = joinedWords(words, best, words.size());
+    const double right = x + std::max(textWidth(first, TextRole::labels, size, config),
+                                      textWidth(second, TextRole::labels, size, config));
     return {{LabelLine{std::move(first), x, baseline - 0.55 * size},
              LabelLine{std::move(second), x, baseline + 0.55 * size}},
             size,
@@ -341,9 +291,7 @@ ChartLayout make(const ChartConfig& config, const std::vector<ParsedSegment>& pa
     std::vector<double> spans;
     for (const LayoutSegment& seg : layout.segments) spans.push_back(seg.a1 - seg.a0);
     layout.hubRadius = hubRadius(spans, config.gapWidth);
-    layout.textColor = config.isLightBackground()
-                           ? RGBColor::fromHex(Palette::scheme(config.paletteScheme).lightText)
-                           : RGBColor{1, 1, 1};
+    layout.textColor = chartTextColor(config);
     layout.legendVisible = legend;
     layout.buildMode = config.buildMode;
     return layout;
