@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
     registerSample("21_balken_texte", {{1.5, "t1.5"}, {-1, "end"}});
     registerSample("29c_doppelsaeulen", {{1.5, "t1.5"}, {-1, "end"}});
     registerSample("22_balken_kontur_weiss", {{1.5, "t1.5"}, {-1, "end"}});
+    // The smoothed line with outline and shadow on white, and the bare area on transparent: the
+    // drawing head halfway at 1.5 s, and the finished chart.
+    registerSample("42_linie_kontur_weiss_glatt", {{1.5, "t1.5"}, {-1, "end"}});
+    registerSample("48_flaeche_ohne_punkte_transparent", {{1.5, "t1.5"}, {-1, "end"}});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
