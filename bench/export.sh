@@ -24,7 +24,7 @@ fastest() { sort -n "$1" | head -1; }
 printf '%-12s %-12s %9s %9s %7s %9s %9s %7s %10s %10s\n' codec sample "a s" "b s" "a/b" "a MiB" "b MiB" "a/b" "a bytes" "b bytes"
 for codec in prores422HQ prores4444 h264 hevc; do
   ext=mp4; case $codec in prores*) ext=mov ;; esac
-  sample=opaque; [ "$codec" = prores4444 ] && sample=transparent
+  sample=04_kontur_schatten; [ "$codec" = prores4444 ] && sample=07_transparent
   "$tool" dump --codec "$codec" --sample "$sample" --out "$work/frames.bgra"
   read -r -a args <<<"$("$tool" ffmpeg-args --codec "$codec" --sample "$sample")"
   rm -f "$work/a.txt" "$work/b.txt"
