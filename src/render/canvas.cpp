@@ -59,6 +59,15 @@ double stretch(const Affine& t) {
     return std::sqrt(mid + dev);
 }
 
+// How far a stroke reaches past its path in device pixels: half the width, stretched by the transform,
+// and further at miter joins and square caps.
+template <typename State> double strokeReach(const State& s) {
+    double factor = 1;
+    if (s.join == LineJoin::miter) factor = std::max(factor, s.miterLimit);
+    if (s.cap == LineCap::square) factor = std::max(factor, std::sqrt(2.0));
+    return s.lineWidth / 2 * factor * stretch(s.ctm);
+}
+
 int toInt(double v) {
     return static_cast<int>(std::clamp(v, -kCoordLimit, kCoordLimit));
 }
@@ -271,13 +280,7 @@ std::optional<PixelRect> Canvas::pathDeviceBounds(const Path& path, const Affine
     // garbage, and no meaningful drawing reaches that far.
     if (!(x0 >= -kDrawLimit && x1 <= kDrawLimit && y0 >= -kDrawLimit && y1 <= kDrawLimit))
         return std::nullopt;
-    double reach = 1; // antialiasing
-    if (stroked) {
-        double factor = 1;
-        if (s.join == LineJoin::miter) factor = std::max(factor, s.miterLimit);
-        if (s.cap == LineCap::square) factor = std::max(factor, std::sqrt(2.0));
-        reach += s.lineWidth / 2 * factor * stretch(s.ctm);
-    }
+    const double reach = 1 + (stroked ? strokeReach(s) : 0); // 1 for antialiasing
     PixelRect d{toInt(std::floor(x0 - reach)), toInt(std::floor(y0 - reach)), toInt(std::ceil(x1 + reach)),
                 toInt(std::ceil(y1 + reach))};
     return d.intersected(surfaceRect());
@@ -376,13 +379,7 @@ std::shared_ptr<const CoverageMask> Canvas::coverage(const Path& path, const Aff
         x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
     }
     if (!(x0 >= -kDrawLimit && x1 <= kDrawLimit && y0 >= -kDrawLimit && y1 <= kDrawLimit)) return nullptr;
-    double reach = 1;
-    if (stroke) {
-        double factor = 1;
-        if (s.join == LineJoin::miter) factor = std::max(factor, s.miterLimit);
-        if (s.cap == LineCap::square) factor = std::max(factor, std::sqrt(2.0));
-        reach += s.lineWidth / 2 * factor * stretch(s.ctm);
-    }
+    const double reach = 1 + (stroke ? strokeReach(s) : 0);
     PixelRect b{toInt(std::floor(x0 - reach)), toInt(std::floor(y0 - reach)), toInt(std::ceil(x1 + reach)),
                 toInt(std::ceil(y1 + reach))};
     // Far larger than any picture: not worth keeping (and not drawn through a coverage).
