@@ -1,10 +1,10 @@
 // Reads the information file that the build writes beside the program.
 #include "app/app_info.h"
 
+#include "render/resource_paths.h"
+
 #include <fstream>
 #include <nlohmann/json.hpp>
-
-#include "render/resource_paths.h"
 
 namespace kelvaron::AppInfo {
 

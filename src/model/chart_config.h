@@ -2,13 +2,13 @@
 // value: copied freely, compared field by field, no threads, files or settings.
 #pragma once
 
+#include "model/rgb_color.h"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "model/rgb_color.h"
 
 namespace kelvaron {
 
@@ -37,7 +37,8 @@ template <typename E> std::optional<E> fromRawValue(std::string_view text);
 // allCases in their listed order.
 inline constexpr std::array<ChartKind, 6> allChartKinds{ChartKind::pie,    ChartKind::donut, ChartKind::bar,
                                                         ChartKind::column, ChartKind::line,  ChartKind::area};
-inline constexpr std::array<CanvasFormat, 2> allCanvasFormats{CanvasFormat::landscape, CanvasFormat::portrait};
+inline constexpr std::array<CanvasFormat, 2> allCanvasFormats{CanvasFormat::landscape,
+                                                              CanvasFormat::portrait};
 
 bool isCircular(ChartKind k);
 bool isBars(ChartKind k);

@@ -19,8 +19,8 @@ Bitmap::Bitmap(std::uint8_t* data, int width, int height, int stride)
 Bitmap::Bitmap(const Bitmap& o) : width_(o.width_), height_(o.height_), stride_(o.width_ * 4) {
     owned_.resize(static_cast<size_t>(stride_) * height_);
     for (int y = 0; y < height_; ++y)
-        std::memcpy(owned_.data() + static_cast<size_t>(y) * stride_, o.data_ + static_cast<size_t>(y) * o.stride_,
-                    static_cast<size_t>(stride_));
+        std::memcpy(owned_.data() + static_cast<size_t>(y) * stride_,
+                    o.data_ + static_cast<size_t>(y) * o.stride_, static_cast<size_t>(stride_));
     data_ = owned_.empty() ? nullptr : owned_.data();
 }
 

@@ -1,12 +1,12 @@
 // ChartFactory: the renderer of a validated document's chart kind, with its layout computed once.
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "model/chart_config.h"
 #include "model/validation.h"
 #include "render/frame_renderer.h"
+
+#include <memory>
+#include <vector>
 
 namespace kelvaron::ChartFactory {
 

@@ -2,7 +2,6 @@
 #include "render/chart_frame.h"
 
 #include "model/palette.h"
-
 #include "model/text_trim.h"
 #include "render/font.h"
 #include "render/label_fitting.h"

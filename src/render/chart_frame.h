@@ -2,12 +2,12 @@
 // Every layout copies these plain values; nothing here depends on the bitmap size.
 #pragma once
 
+#include "model/chart_config.h"
+#include "render/geometry.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "model/chart_config.h"
-#include "render/geometry.h"
 
 namespace kelvaron {
 

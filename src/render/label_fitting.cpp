@@ -1,9 +1,9 @@
 // Label line fitting: shrink on one line, split into words at Unicode white space, balance two lines
 // by grapheme clusters and three by measured width, and choose the variant with the larger size.
 #include "render/label_fitting.h"
-#include "render/label_words.h"
 
 #include "render/font.h"
+#include "render/label_words.h"
 #include "render/text_shaper.h"
 
 #include <algorithm>

@@ -192,8 +192,12 @@ void Path::append(const Path& other, const Affine& t) {
     size_t pi = 0;
     for (Verb v : other.verbs_) {
         switch (v) {
-        case Verb::move: moveTo(t.apply(other.points_[pi++])); break;
-        case Verb::line: lineTo(t.apply(other.points_[pi++])); break;
+        case Verb::move:
+            moveTo(t.apply(other.points_[pi++]));
+            break;
+        case Verb::line:
+            lineTo(t.apply(other.points_[pi++]));
+            break;
         case Verb::cubic: {
             Point a = t.apply(other.points_[pi]), b = t.apply(other.points_[pi + 1]),
                   c = t.apply(other.points_[pi + 2]);
@@ -201,7 +205,9 @@ void Path::append(const Path& other, const Affine& t) {
             cubicTo(a, b, c);
             break;
         }
-        case Verb::close: close(); break;
+        case Verb::close:
+            close();
+            break;
         }
     }
 }
@@ -243,7 +249,8 @@ Rect Path::bounds() const {
             last = e;
             break;
         }
-        case Verb::close: break;
+        case Verb::close:
+            break;
         }
     }
     return {x0, y0, x1 - x0, y1 - y0};

@@ -2,11 +2,11 @@
 // and the canvas all use it, so layouts and tests can measure shapes without any drawing context.
 #pragma once
 
+#include "render/geometry.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "render/geometry.h"
 
 namespace kelvaron {
 

@@ -1,11 +1,11 @@
 // The pie and donut layout engine: slices, circle, legend rows with the retry loop that shrinks the
 // numbers until the labels fit, portrait centring, the donut hole and its centre label.
 #include "render/pie_layout.h"
-#include "render/label_words.h"
 
 #include "model/palette.h"
 #include "model/text_trim.h"
 #include "render/font.h"
+#include "render/label_words.h"
 #include "render/text_shaper.h"
 
 #include <algorithm>

@@ -1,10 +1,9 @@
 // The information file: text values only, anything else reads as missing.
 #include "app/app_info.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace kelvaron;
 

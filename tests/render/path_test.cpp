@@ -1,9 +1,8 @@
 // Path construction and tight bounds.
 #include "render/path.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace kelvaron;
 
@@ -33,10 +32,14 @@ TEST(Path, BoundsAreTightForCurves) {
 }
 
 TEST(Path, ArcEndsWhereItsAnglesSay) {
-    struct Case { double a0, a1; bool negative; double ex, ey; };
+    struct Case {
+        double a0, a1;
+        bool negative;
+        double ex, ey;
+    };
     const Case cases[] = {
-        {0, kPi / 2, false, 0, 10},     // clockwise on screen: +x to +y (down)
-        {0, kPi / 2, true, 0, 10},      // the long way round, same end
+        {0, kPi / 2, false, 0, 10},           // clockwise on screen: +x to +y (down)
+        {0, kPi / 2, true, 0, 10},            // the long way round, same end
         {-kPi / 2, 1.5 * kPi, false, 0, -10}, // full circle
         {0.3, 0.3 + 0.01, false, 10 * std::cos(0.31), 10 * std::sin(0.31)},
     };
