@@ -117,12 +117,12 @@ void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bo
     // Line layer: one shadow for line, area and markers, and the area's copy fill acting on the
     // layer alone. A line without a shadow would composite at alpha 1 with nothing to add, which is
     // the same as drawing straight onto the frame, so that layer and its composite are spared.
+    // Once the head has reached the last point, line, area and markers no longer change: a shadowed
+    // line layer is then kept as the picture it composited and drawn from it, sparing the blur.
     const bool lineShadow = shadow.enabled && shadow.onPie;
     const bool lineLayer = lineShadow || L.filled;
-    {
-        Canvas::StateGuard state(ctx);
-        if (lineShadow) applyShadow(ctx, m);
-        if (lineLayer) beginLayer(ctx, bounds);
+    const bool keepLine = lineShadow && e >= 1;
+    auto drawLine = [&] {
         if (visible.size() >= 2) {
             const Path line = polyline(visible);
             if (L.filled) {
@@ -166,12 +166,41 @@ void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bo
                 ctx.fillEllipse(circle(L.points[i].point, rr));
             }
         }
-        if (lineLayer) ctx.endTransparencyLayer();
+    };
+    {
+        Canvas::StateGuard state(ctx);
+        if (lineShadow) applyShadow(ctx, m);
+        if (!(keepLine && drawKept(ctx, "line"))) {
+            if (lineLayer) beginLayer(ctx, bounds);
+            drawLine();
+            if (keepLine)
+                endLayerKeeping(ctx, "line");
+            else if (lineLayer)
+                ctx.endTransparencyLayer();
+        }
     }
 
     // A text's layer gives its outline halo and fill one shadow and one opacity; fully faded in
     // and without a shadow it would add nothing, so it is left out.
     const bool textShadow = shadow.enabled && shadow.onLegend;
+    // A shadowed text that has fully come in no longer changes and is drawn from its kept picture.
+    auto drawTextGroup = [&](const std::string& key, double alpha, const Rect& around, const auto& draw) {
+        Canvas::StateGuard state(ctx);
+        if (!textShadow && alpha >= 1) {
+            draw();
+            return;
+        }
+        ctx.setAlpha(alpha);
+        if (textShadow) applyShadow(ctx, m);
+        const bool keep = textShadow && alpha >= 1;
+        if (keep && drawKept(ctx, key)) return;
+        beginLayer(ctx, around);
+        draw();
+        if (keep)
+            endLayerKeeping(ctx, key);
+        else
+            ctx.endTransparencyLayer();
+    };
     const double pad = outline.enabled ? outline.width : 0;
     const double off = pad + std::max(P, L.lineWidth / 2);
     for (std::size_t i = 0; i < L.points.size(); ++i) {
@@ -186,18 +215,12 @@ void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bo
             }
             // Labels without any outline (blank texts) draw nothing and need no layer.
             if (!around.isEmpty()) {
-                Canvas::StateGuard state(ctx);
-                const bool layered = textShadow || f < 1;
-                if (layered) {
-                    ctx.setAlpha(f);
-                    if (textShadow) applyShadow(ctx, m);
-                    beginLayer(ctx, around);
-                }
-                for (std::size_t j = 0; j < shapes.size(); ++j) {
-                    const LabelLine& line = point.labelLines[j];
-                    drawText(ctx, *shapes[j], line.x, line.baseline, L.labelSize, L.textColor.cgColor(1));
-                }
-                if (layered) ctx.endTransparencyLayer();
+                drawTextGroup("label|" + std::to_string(i), f, around, [&] {
+                    for (std::size_t j = 0; j < shapes.size(); ++j) {
+                        const LabelLine& line = point.labelLines[j];
+                        drawText(ctx, *shapes[j], line.x, line.baseline, L.labelSize, L.textColor.cgColor(1));
+                    }
+                });
             }
         }
         if (L.valuesVisible && reveal[i] > 0) {
@@ -208,15 +231,9 @@ void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bo
                                                      : point.point.y - off - 0.35 * L.valueSize;
             const Rect around = textRect(*value, x, baseline);
             if (!around.isEmpty()) {
-                Canvas::StateGuard state(ctx);
-                const bool layered = textShadow || reveal[i] < 1;
-                if (layered) {
-                    ctx.setAlpha(reveal[i]);
-                    if (textShadow) applyShadow(ctx, m);
-                    beginLayer(ctx, around);
-                }
-                drawText(ctx, *value, x, baseline, L.valueSize, L.textColor.cgColor(1));
-                if (layered) ctx.endTransparencyLayer();
+                drawTextGroup("value|" + std::to_string(i), reveal[i], around, [&] {
+                    drawText(ctx, *value, x, baseline, L.valueSize, L.textColor.cgColor(1));
+                });
             }
         }
     }

@@ -34,8 +34,13 @@ TEST(FrameReuse, FramesOfAWellUsedRendererMatchFreshOnes) {
     testing::useTestFonts();
     // Outline and shadow over a custom background, a donut with outline, hole ring and custom
     // centre text, the base build, a transparent background with shadow, a counting centre label.
-    const char* names[] = {"04_kontur_schatten", "32_ring_kontur_weiss", "05_grundflaeche", "07_transparent",
-                           "31_ring_zehn"};
+    const char* names[] = {"04_kontur_schatten",
+                           "32_ring_kontur_weiss",
+                           "05_grundflaeche",
+                           "07_transparent",
+                           "31_ring_zehn",
+                           "42_linie_kontur_weiss_glatt",
+                           "47_flaeche_kontur_weiss_glatt"};
     // In and out of order, settled and moving, twice the same time, the end; now and then a frame
     // of another size (kept pictures of one size must not reach another).
     struct Step {
