@@ -22,9 +22,7 @@
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-
 #include <algorithm>
-#include <mutex>
 
 namespace kelvaron {
 
@@ -35,7 +33,9 @@ constexpr int sheetInset = 20;
 constexpr int sheetSpacing = 14;
 constexpr int resultIconSize = 16;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 bool digitsOfEqualWidth(const QFont& font) {
     const QFontMetricsF metrics(font);
@@ -71,7 +71,9 @@ QLabel* makeCaption(const QString& text, QWidget* parent) {
     return label;
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
+}
 
 QColor resultColour(bool failed, const QPalette& palette) {
     // Darker tones on a light window, lighter ones on a dark window, so the text stays readable.
@@ -183,10 +185,11 @@ void ExportSheet::buildLayout() {
     for (AlphaMode mode : allAlphaModes) alphaPicker_->addItem(qs(optionText(mode)), static_cast<int>(mode));
     alphaLabel_ = new QLabel(QStringLiteral("Alpha-Kanal"), frame);
     rows->addRow(alphaLabel_, alphaPicker_);
-    alphaCaption_ = makeCaption(QStringLiteral("Straight wird von Premiere und Resolve ohne Nacharbeit korrekt "
-                                               "gelesen. Premultipliziert nur wählen, wenn dein Workflow es "
-                                               "verlangt."),
-                                frame);
+    alphaCaption_ =
+        makeCaption(QStringLiteral("Straight wird von Premiere und Resolve ohne Nacharbeit korrekt "
+                                   "gelesen. Premultipliziert nur wählen, wenn dein Workflow es "
+                                   "verlangt."),
+                    frame);
     alphaCaption_->setObjectName(QStringLiteral("alphaCaption"));
     rows->addRow(alphaCaption_);
 
@@ -205,7 +208,8 @@ void ExportSheet::buildLayout() {
 
     frameRatePicker_ = new QComboBox(frame);
     frameRatePicker_->setObjectName(QStringLiteral("frameRatePicker"));
-    for (FrameRate rate : allFrameRates) frameRatePicker_->addItem(qs(optionText(rate)), static_cast<int>(rate));
+    for (FrameRate rate : allFrameRates)
+        frameRatePicker_->addItem(qs(optionText(rate)), static_cast<int>(rate));
     rows->addRow(QStringLiteral("Bildrate (fps)"), frameRatePicker_);
 
     lengthValue_ = new QLabel(frame);
@@ -291,7 +295,8 @@ void ExportSheet::buildLayout() {
         model_.setExportSettings(settings);
     });
     connect(revealButton_, &QPushButton::clicked, this, [this] {
-        if (const auto& file = model_.lastExportURL()) revealInFileManager(QString::fromStdString(file->string()), this);
+        if (const auto& file = model_.lastExportURL())
+            revealInFileManager(QString::fromStdString(file->string()), this);
     });
     connect(cancelButton_, &QPushButton::clicked, this, &ExportSheet::cancelExport);
     connect(closeButton_, &QPushButton::clicked, this, &ExportSheet::reject);
@@ -301,9 +306,9 @@ void ExportSheet::buildLayout() {
 void ExportSheet::connectModel() {
     for (auto signal : {&AppModel::configChanged, &AppModel::formatChanged, &AppModel::exportSettingsChanged})
         connect(&model_, signal, this, &ExportSheet::refreshForm);
-    for (auto signal : {&AppModel::validationChanged, &AppModel::exportProgressChanged,
-                        &AppModel::exportMessageChanged, &AppModel::exportFailedChanged,
-                        &AppModel::lastExportURLChanged})
+    for (auto signal :
+         {&AppModel::validationChanged, &AppModel::exportProgressChanged, &AppModel::exportMessageChanged,
+          &AppModel::exportFailedChanged, &AppModel::lastExportURLChanged})
         connect(&model_, signal, this, &ExportSheet::refreshExportState);
 }
 
@@ -321,7 +326,8 @@ void ExportSheet::refreshForm() {
             same = itemValue<ExportCodec>(codecPicker_, i) == codecs[static_cast<size_t>(i)];
         if (!same) {
             codecPicker_->clear();
-            for (ExportCodec codec : codecs) codecPicker_->addItem(qs(optionText(codec)), static_cast<int>(codec));
+            for (ExportCodec codec : codecs)
+                codecPicker_->addItem(qs(optionText(codec)), static_cast<int>(codec));
         }
         selectValue(codecPicker_, settings.codec);
     }
@@ -338,7 +344,8 @@ void ExportSheet::refreshForm() {
     {
         const QSignalBlocker block(resolutionPicker_);
         for (int i = 0; i < resolutionPicker_->count(); ++i)
-            resolutionPicker_->setItemText(i, qs(title(itemValue<ExportResolution>(resolutionPicker_, i), format)));
+            resolutionPicker_->setItemText(
+                i, qs(title(itemValue<ExportResolution>(resolutionPicker_, i), format)));
         selectValue(resolutionPicker_, settings.resolution);
     }
     formatValue_->setText(qs(formatText(format)));
@@ -350,7 +357,9 @@ void ExportSheet::refreshForm() {
     lengthValue_->setText(qs(lengthText(seconds, settings.frameCount(seconds))));
 }
 
-bool ExportSheet::exportRunning() const { return model_.exportProgress().has_value(); }
+bool ExportSheet::exportRunning() const {
+    return model_.exportProgress().has_value();
+}
 
 void ExportSheet::refreshExportState() {
     const std::optional<double> progress = model_.exportProgress();
@@ -394,10 +403,7 @@ void ExportSheet::changeEvent(QEvent* event) {
 
 void ExportSheet::cancelExport() {
     // The export ends through the model, which then reports "Export abgebrochen.".
-    if (const auto& flag = model_.cancelFlag()) {
-        const std::lock_guard lock(flag->lock);
-        flag->value = true;
-    }
+    if (const auto& flag = model_.cancelFlag()) flag->setValue(true);
 }
 
 void ExportSheet::dismiss() {
@@ -442,7 +448,8 @@ void ExportSheet::chooseDestination() {
                                          : QStringLiteral("MPEG-4-Film (*.mp4)"));
     dialog.setDefaultSuffix(qs(fileExtension(codec)));
     QString folder;
-    if (const auto& last = model_.lastExportURL()) folder = QFileInfo(QString::fromStdString(last->string())).absolutePath();
+    if (const auto& last = model_.lastExportURL())
+        folder = QFileInfo(QString::fromStdString(last->string())).absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
         if (!QFileInfo(folder).isDir()) folder = QDir::homePath();

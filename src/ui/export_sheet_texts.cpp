@@ -92,7 +92,9 @@ std::string progressText(double progress) {
     return "Rendere … " + std::to_string(progressPercent(progress)) + " %";
 }
 
-std::string fileExtension(ExportCodec codec) { return isProRes(codec) ? "mov" : "mp4"; }
+std::string fileExtension(ExportCodec codec) {
+    return isProRes(codec) ? "mov" : "mp4";
+}
 
 std::string withFileExtension(const std::string& path, ExportCodec codec) {
     const std::string wanted = fileExtension(codec);
