@@ -130,7 +130,7 @@ void drawFrame(FrameRenderer* renderer, int width, int height, double time, Pict
     if (!renderer) return;
     try {
         Bitmap picture(width, height);
-        renderer->render(picture, width, height, time, /*preview=*/true);
+        if (renderer->render(picture, width, height, time, /*preview=*/true)) return; // incomplete
         writer.write(std::move(picture), std::move(path));
     } catch (const std::exception&) {
     }
