@@ -1,7 +1,7 @@
 // The program's entry: registers the fonts, runs a batch mode when the command line asks for one,
 // and otherwise opens the application window.
 #include "app/app_model.h"
-#include "export/self_test.h"
+#include "app/batch_modes.h"
 #include "render/fonts.h"
 #include "ui/display_check.h"
 #include "ui/main_window.h"
@@ -9,18 +9,18 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+
 #include <cstdio>
 
 int main(int argc, char** argv) {
     using namespace kelvaron;
     // Fonts first, so that batch output uses the same fonts as the window.
     Fonts::registerBundled();
-    SelfTest::runIfRequested(argc, argv);
+    if (std::optional<int> status = BatchModes::run(argc, argv)) return *status;
 
     // Qt aborts the process when it reaches no display; say so in German instead.
     if (!DisplayCheck::hasDisplay(DisplayCheck::current())) {
-        std::fwrite(DisplayCheck::kNoDisplayMessage.data(), 1, DisplayCheck::kNoDisplayMessage.size(),
-                    stderr);
+        std::fwrite(DisplayCheck::kNoDisplayMessage.data(), 1, DisplayCheck::kNoDisplayMessage.size(), stderr);
         return 1;
     }
 
