@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -85,7 +84,8 @@ std::string heaviestSample() {
         const double total = s.config.buildDuration + s.config.holdDuration;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 12; ++i) renderer->render(bitmap, 1920, 1080, total * i / 11, true);
-        const double mean = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 12;
+        const double mean =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 12;
         if (mean > worst) {
             worst = mean;
             heaviest = s.name;
@@ -115,7 +115,7 @@ Session& session() {
         made.window = std::make_unique<MainWindow>(*made.model);
         made.window->resize(2440, 1400);
         made.window->show();
-        QTest::qWaitForWindowExposed(made.window.get());
+        if (!QTest::qWaitForWindowExposed(made.window.get())) std::fputs("window not exposed\n", stderr);
         EditorView* editor = made.window->content()->editor();
         made.preview = editor->previewView();
         made.transport = editor->transportBar();
@@ -163,8 +163,6 @@ void DraggingTheSlider(benchmark::State& state) {
         s.model->playback().restart();
         QTest::qWait(200);
         // Press on the handle, then move it back and forth at 60 steps per second for 10 s.
-        QStyleOptionSlider option;
-        option.initFrom(slider);
         const QPoint start(8, slider->height() / 2);
         QTest::mousePress(slider, Qt::LeftButton, {}, start);
         s.timer->reset();
@@ -178,8 +176,9 @@ void DraggingTheSlider(benchmark::State& state) {
             const int span = slider->width() - 16;
             const int phase = int(steps % 240);
             const int x = 8 + span * (phase < 120 ? phase : 240 - phase) / 120;
-            QMouseEvent move(QEvent::MouseMove, QPointF(x, start.y()), slider->mapToGlobal(QPointF(x, start.y())),
-                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, start.y()),
+                             slider->mapToGlobal(QPointF(x, start.y())), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(slider, &move);
         });
         mover.start(16);
