@@ -406,24 +406,28 @@ void ExportSheet::cancelExport() {
     if (const auto& flag = model_.cancelFlag()) flag->setValue(true);
 }
 
-void ExportSheet::dismiss() {
-    model_.setShowExport(false);
-    QDialog::reject();
-}
-
 void ExportSheet::reject() {
+    // While an export runs the sheet stays: "Abbrechen" is the way out, and the export ends through
+    // the model.
     if (exportRunning()) return;
-    dismiss();
+    QDialog::reject();
+    model_.setShowExport(false);
 }
 
 void ExportSheet::closeEvent(QCloseEvent* event) {
     if (exportRunning()) {
-        event->ignore();
+        // The user closing the window is refused like Escape; a close asked for by the program (the
+        // model no longer wants the sheet, e.g. on the way back to the start page) is obeyed, and
+        // the export runs on without the sheet.
+        if (event->spontaneous()) {
+            event->ignore();
+            return;
+        }
+        QDialog::reject();
+        event->accept();
         return;
     }
-    event->accept();
-    model_.setShowExport(false);
-    QDialog::closeEvent(event);
+    QDialog::closeEvent(event); // goes through reject()
 }
 
 void ExportSheet::chooseDestination() {

@@ -17,7 +17,8 @@ class AppModel;
 // Keeps no state of its own: every element follows the published fields of the model, and every
 // choice is written back to the model at once. The editor shows it while `showExport` is true;
 // closing it writes false there. While an export runs the form is disabled, the only button is
-// "Abbrechen", and the sheet cannot be closed (the export ends through the model).
+// "Abbrechen", and the user cannot close the sheet (the export ends through the model); the program
+// still can, and the export then runs on without it.
 class ExportSheet : public QDialog {
     Q_OBJECT
 public:
@@ -44,7 +45,6 @@ private:
     void refreshExportState();
     void refreshResultColours();
     bool exportRunning() const;
-    void dismiss();
     void cancelExport();
 
     AppModel& model_;

@@ -5,7 +5,10 @@
 #include "app/app_test_support.h"
 #include "export/export_test_support.h"
 #include "render/fonts.h"
+#include "ui/content_view.h"
+#include "ui/editor_view.h"
 #include "ui/export_sheet.h"
+#include "ui/ui_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -380,6 +383,42 @@ TEST_F(ExportSheetTest, ClosingTheWindowDuringAnExportCancelsItAndRemovesThePart
     sheet.reset();
     model.reset(); // what quitting does: the model cancels the export and waits for it
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(ExportSheetInEditor, LeavingTheEditorClosesTheSheetWhileTheExportRunsOn) {
+    FreshStores stores;
+    testing::WindowFixture f;
+    f.model->open(ChartKind::pie);
+    f.model->setShowExport(true);
+    testing::WindowFixture::settle();
+    ExportSheet* sheet = f.window->content()->editor()->exportSheet();
+    ASSERT_NE(sheet, nullptr);
+
+    ScratchDir dir;
+    ChartConfig config = f.model->config();
+    config.buildDuration = 10;
+    config.holdDuration = 10;
+    f.model->setConfig(config);
+    f.model->setExportSettings(
+        {ExportCodec::h264, ExportResolution::uhd2160, FrameRate::fps60, AlphaMode::straight});
+    DialogAnswer seen;
+    answerDestinationDialog(QString::fromStdString((dir / "lang.mp4").string()), seen);
+    sheet->chooseDestination();
+    ASSERT_TRUE(f.model->cancelFlag());
+
+    QTest::keyClick(sheet, Qt::Key_Escape); // refused while running
+    testing::WindowFixture::settle();
+    EXPECT_TRUE(f.model->showExport());
+    EXPECT_EQ(f.window->content()->editor()->exportSheet(), sheet);
+
+    f.model->setShowExport(false); // as the way back to the start page does
+    testing::WindowFixture::settle();
+    EXPECT_EQ(f.window->content()->editor()->exportSheet(), nullptr);
+    EXPECT_TRUE(f.model->cancelFlag()); // the export runs on
+
+    f.model->cancelFlag()->setValue(true);
+    ASSERT_TRUE(waitFor([&] { return !f.model->exportProgress(); }));
+    EXPECT_EQ(f.model->exportMessage(), "Export abgebrochen.");
 }
 
 } // namespace
