@@ -9,7 +9,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <cstring>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,7 +18,9 @@ using namespace kelvaron::testing;
 
 namespace {
 
-QByteArray documentBytes(const ChartConfig& c) { return QByteArray::fromStdString(*ChartConfigJSON::encode(c)); }
+QByteArray documentBytes(const ChartConfig& c) {
+    return QByteArray::fromStdString(*ChartConfigJSON::encode(c));
+}
 
 std::optional<ChartConfig> storedDocument(const QString& key) {
     auto data = storedData(key);
@@ -59,7 +60,8 @@ TEST(AppModel, FirstStartGivesDefaultsSeedsTheBuiltInStylesAndShowsTheStartPage)
     for (const auto& s : builtIn) schemes << QString::fromStdString(*s.scheme);
     schemes.sort();
     QVariant seeded = storedValue("kelvaron.styles.builtin.v1");
-    EXPECT_EQ(seeded.typeId() == QMetaType::QString ? QStringList{seeded.toString()} : seeded.toStringList(), schemes);
+    EXPECT_EQ(seeded.typeId() == QMetaType::QString ? QStringList{seeded.toString()} : seeded.toStringList(),
+              schemes);
     auto list = StyleFile::decodeList(storedData("kelvaron.styles.v1").value_or(""));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size(), builtIn.size());
@@ -77,12 +79,16 @@ TEST(AppModel, StartOptionsOpenAKindAndOverrideTheStoredFormat) {
         CanvasFormat format; // the stored format is portrait
     };
     const Case cases[] = {
-        {{"kelvaron", "--open", "column", "--format", "landscape"}, ChartKind::column, CanvasFormat::landscape},
+        {{"kelvaron", "--open", "column", "--format", "landscape"},
+         ChartKind::column,
+         CanvasFormat::landscape},
         {{"kelvaron", "--format", "portrait", "--open", "area"}, ChartKind::area, CanvasFormat::portrait},
         {{"kelvaron", "--open", "Pie"}, std::nullopt, CanvasFormat::portrait},
         {{"kelvaron", "--open"}, std::nullopt, CanvasFormat::portrait},
         {{"kelvaron", "--open", "donut", "--open", "bar"}, ChartKind::donut, CanvasFormat::portrait},
-        {{"kelvaron", "--format", "Landscape", "--format", "landscape"}, std::nullopt, CanvasFormat::portrait},
+        {{"kelvaron", "--format", "Landscape", "--format", "landscape"},
+         std::nullopt,
+         CanvasFormat::portrait},
         {{"kelvaron", "--format"}, std::nullopt, CanvasFormat::portrait},
     };
     for (const Case& k : cases) {
@@ -111,7 +117,8 @@ TEST(AppModel, ShowOptionsRaiseTheirFlagsASecondAfterStart) {
 TEST(AppModel, FormerSettingsAreCopiedOnlyWhileThereIsNoPieDocument) {
     FreshStores stores;
     ChartConfig former = withHeadline(ChartConfig::defaults(ChartKind::pie), "Alt");
-    ExportSettings formerExport{ExportCodec::hevc, ExportResolution::hd720, FrameRate::fps50, AlphaMode::straight};
+    ExportSettings formerExport{ExportCodec::hevc, ExportResolution::hd720, FrameRate::fps50,
+                                AlphaMode::straight};
     setStored("quirn.config.v1", documentBytes(former), "local.quirn.app", QString());
     setStored("quirn.export.v1", QByteArray::fromStdString(formerExport.toJson().dump()), "local.quirn.app",
               QString());
@@ -146,7 +153,8 @@ TEST(AppModel, ADeletedBuiltInStyleStaysDeletedAndANameClashGetsTheProductName) 
     FreshStores::clear();
     const std::string builtInName = ChartStyle::builtIn()[0].name;
     ChartStyle own(builtInName, ChartConfig());
-    setStored("kelvaron.styles.v1", QByteArray::fromStdString(*StyleFile::encodeList({StyleFile(own, true)})));
+    setStored("kelvaron.styles.v1",
+              QByteArray::fromStdString(*StyleFile::encodeList({StyleFile(own, true)})));
     AppModel model({"kelvaron"});
     ASSERT_EQ(model.styles().size(), 2u);
     EXPECT_EQ(model.styles()[0].id, own.id);
@@ -167,7 +175,8 @@ TEST(AppModel, TheDefaultStyleIsRestoredAndLaidOverDocumentsWithoutStoredData) {
                           Case{"00000000-0000-4000-8000-000000000000", false}}) {
         FreshStores stores;
         setStored("kelvaron.styles.builtin.v1", QStringList{"valmo"});
-        setStored("kelvaron.styles.v1", QByteArray::fromStdString(*StyleFile::encodeList({StyleFile(style, true)})));
+        setStored("kelvaron.styles.v1",
+                  QByteArray::fromStdString(*StyleFile::encodeList({StyleFile(style, true)})));
         setStored("kelvaron.styles.default.v1", QString::fromStdString(k.storedID));
         setStored("kelvaron.config.line.v1", documentBytes(ChartConfig::defaults(ChartKind::line)));
         AppModel model({"kelvaron"});

@@ -6,7 +6,6 @@
 #include <QSettings>
 #include <QString>
 #include <QVariant>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +35,12 @@ public:
     }
 };
 
-inline std::filesystem::path configHome() { return std::getenv("XDG_CONFIG_HOME"); }
-inline std::filesystem::path storeFile() { return configHome() / "Kelvaron" / "Kelvaron.conf"; }
+inline std::filesystem::path configHome() {
+    return std::getenv("XDG_CONFIG_HOME");
+}
+inline std::filesystem::path storeFile() {
+    return configHome() / "Kelvaron" / "Kelvaron.conf";
+}
 
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -3,7 +3,6 @@
 #include "app/playback.h"
 
 #include <QSignalSpy>
-
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -98,7 +97,8 @@ TEST(Playback, TogglePlayResumesWhereItStandsOrFromZeroNearTheEnd) {
         double pausedAt;
         double resumesAt;
     };
-    for (Case k : {Case{1.2, 1.2}, Case{5.0 - 0.00005, 0.0}, Case{5.0 - 0.001, 5.0 - 0.001}, Case{5.0, 0.0}}) {
+    for (Case k :
+         {Case{1.2, 1.2}, Case{5.0 - 0.00005, 0.0}, Case{5.0 - 0.001, 5.0 - 0.001}, Case{5.0, 0.0}}) {
         ManualClock c;
         Playback p(nullptr, c.clock());
         p.seek(k.pausedAt);
