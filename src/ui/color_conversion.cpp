@@ -6,8 +6,7 @@
 namespace kelvaron {
 
 RGBColor rgbColor(const QColor& color) {
-    if (!color.isValid())
-        return {0, 0, 0};
+    if (!color.isValid()) return {0, 0, 0};
     const QColor rgb = color.toRgb();
     auto unit = [](float c) { return std::clamp(double(c), 0.0, 1.0); };
     return {unit(rgb.redF()), unit(rgb.greenF()), unit(rgb.blueF())};

@@ -10,8 +10,8 @@
 #include "ui/settings/text_section.h"
 
 #include <QEvent>
-#include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kelvaron {
@@ -22,14 +22,13 @@ namespace {
 class ResetSection : public form::FormSection {
 public:
     ResetSection(AppModel& model, QWidget* parent) : FormSection(model, QString(), parent) {
-        button = new QPushButton(QStringLiteral("Alle Einstellungen zurücksetzen"), this);
-        button->setFlat(true);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0px;"));
+        button = new QToolButton(this);
+        button->setText(QStringLiteral("Alle Einstellungen zurücksetzen"));
+        button->setAutoRaise(true);
         addWideRow(button);
         // It acts at once, without asking: the model keeps no undo, but the reset only returns the
         // open kind and the export settings to their defaults.
-        connect(button, &QPushButton::clicked, this, [this] { model_.resetAll(); });
+        connect(button, &QToolButton::clicked, this, [this] { model_.resetAll(); });
         paintRed();
     }
     void refresh() override {}
@@ -39,13 +38,12 @@ public:
         p.setColor(QPalette::ButtonText, red);
         button->setPalette(p);
     }
-    QPushButton* button = nullptr;
+    QToolButton* button = nullptr;
 
 protected:
     void changeEvent(QEvent* event) override {
         FormSection::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange)
-            paintRed();
+        if (event->type() == QEvent::PaletteChange) paintRed();
     }
 };
 
@@ -63,8 +61,8 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* content = new QWidget(scroll_);
     content->setObjectName(QStringLiteral("settingsContent"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(14, 12, 14, 16);
-    column->setSpacing(18);
+    column->setContentsMargins(10, 10, 10, 14);
+    column->setSpacing(16);
 
     styleSlot_ = new QVBoxLayout;
     styleSlot_->setContentsMargins(0, 0, 0, 0);
@@ -83,8 +81,7 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* reset = new ResetSection(model, content);
     reset_ = reset->button;
     sections_ = {data_, text_, animation_, pie_, donut_, bar_, line_, outline_, shadow_, background_, reset};
-    for (form::FormSection* s : sections_)
-        column->addWidget(s);
+    for (form::FormSection* s : sections_) column->addWidget(s);
     column->addStretch(1);
     scroll_->setWidget(content);
 
@@ -97,11 +94,9 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
 }
 
 void SettingsView::setStyleSection(QWidget* section) {
-    if (styleSection_)
-        styleSection_->deleteLater();
+    if (styleSection_) styleSection_->deleteLater();
     styleSection_ = section;
-    if (section)
-        styleSlot_->addWidget(section);
+    if (section) styleSlot_->addWidget(section);
 }
 
 void SettingsView::refresh() {
@@ -112,23 +107,19 @@ void SettingsView::refresh() {
     bar_->setVisible(isBars(kind));
     line_->setVisible(isLine(kind));
     for (form::FormSection* s : sections_)
-        if (!s->isHidden())
-            s->refresh();
+        if (!s->isHidden()) s->refresh();
 }
 
 void SettingsView::alignLabelColumns() {
     int width = 0;
-    for (form::FormSection* s : sections_)
-        width = std::max(width, s->labelColumnHint());
+    for (form::FormSection* s : sections_) width = std::max(width, s->labelColumnHint());
     labelColumnWidth_ = width;
-    for (form::FormSection* s : sections_)
-        s->setLabelColumnWidth(width);
+    for (form::FormSection* s : sections_) s->setLabelColumnWidth(width);
 }
 
 void SettingsView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        alignLabelColumns();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) alignLabelColumns();
 }
 
 } // namespace kelvaron

@@ -5,10 +5,9 @@
 #pragma once
 
 #include <QWidget>
-
 #include <vector>
 
-class QPushButton;
+class QToolButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -56,7 +55,7 @@ public:
     form::OutlineSection* outlineSection() const { return outline_; }
     form::ShadowSection* shadowSection() const { return shadow_; }
     form::BackgroundSection* backgroundSection() const { return background_; }
-    QPushButton* resetButton() const { return reset_; }
+    QToolButton* resetButton() const { return reset_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -78,7 +77,7 @@ private:
     form::OutlineSection* outline_ = nullptr;
     form::ShadowSection* shadow_ = nullptr;
     form::BackgroundSection* background_ = nullptr;
-    QPushButton* reset_ = nullptr;
+    QToolButton* reset_ = nullptr;
     std::vector<form::FormSection*> sections_;
     int labelColumnWidth_ = 0;
 };

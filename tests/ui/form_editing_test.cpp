@@ -1,8 +1,8 @@
 // Editing in the form while the model revalidates and the form updates: the field being typed in
 // keeps focus, cursor and selection; a dragged slider writes each step once and the store once.
 #include "form_fixture.h"
-
 #include "ui/settings/data_section.h"
+#include "ui/settings/form_style.h"
 #include "ui/settings/kind_sections.h"
 #include "ui/settings/segment_row.h"
 #include "ui/settings/slider_row.h"
@@ -133,8 +133,7 @@ TEST_F(EditingTest, DraggingASliderWritesEachStepOnceAndTheStoreOnceAfterwards) 
     EXPECT_EQ(store.value(key).toByteArray(), storedBefore);
     EXPECT_TRUE(model->isSavePending());
     QDeadlineTimer deadline(5000);
-    while (model->isSavePending() && !deadline.hasExpired())
-        QTest::qWait(20);
+    while (model->isSavePending() && !deadline.hasExpired()) QTest::qWait(20);
     EXPECT_FALSE(model->isSavePending());
     store.sync();
     const QByteArray storedAfter = store.value(key).toByteArray();

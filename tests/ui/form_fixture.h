@@ -6,10 +6,8 @@
 
 #include <QSettings>
 #include <QStringList>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace kelvaron::testing {
@@ -34,8 +32,7 @@ protected:
     // Opens the default document of a kind, changed by `change`, as the model's document.
     void show(ChartKind kind, const std::function<void(ChartConfig&)>& change = {}) {
         ChartConfig c = ChartConfig::defaults(kind);
-        if (change)
-            change(c);
+        if (change) change(c);
         model->setConfig(c);
     }
     // Whether the widget shows when the form does.

@@ -1,8 +1,8 @@
 // The rows of the form: data rows with their colour well and menu, slider rows with their snapping
 // slider and clamping number field, the colour rows and the conversion of picked colours.
 #include "form_fixture.h"
-
 #include "ui/color_conversion.h"
+#include "ui/settings/animation_section.h"
 #include "ui/settings/color_well.h"
 #include "ui/settings/data_section.h"
 #include "ui/settings/form_style.h"
@@ -27,7 +27,9 @@ using form::SegmentRow;
 using form::SliderArguments;
 using form::SliderRow;
 
-std::vector<SegmentRow*> rows(SettingsView& v) { return v.dataSection()->rows(); }
+std::vector<SegmentRow*> rows(SettingsView& v) {
+    return v.dataSection()->rows();
+}
 
 // Confirms the colour dialog a well has just opened with the given colour.
 void pickInDialog(form::ColorWell* well, const QColor& color) {
@@ -53,8 +55,7 @@ TEST_F(FormTest, UnitColumnOfTheRows) {
     };
     for (const Case& c : cases) {
         show(c.kind, [&](ChartConfig& d) { d.unit = c.unit; });
-        for (SegmentRow* row : rows(*view))
-            EXPECT_EQ(row->unitText()->text(), c.shown) << rawValue(c.kind);
+        for (SegmentRow* row : rows(*view)) EXPECT_EQ(row->unitText()->text(), c.shown) << rawValue(c.kind);
         EXPECT_GE(rows(*view).front()->unitText()->minimumWidth(), 14);
     }
 }
@@ -69,7 +70,8 @@ TEST_F(FormTest, RowMenuEntries) {
     const std::vector<Case> cases = {
         {"pie", ChartKind::pie, {}, true},
         {"multi-colour bars", ChartKind::bar, {}, true},
-        {"single-colour bars", ChartKind::bar, [](ChartConfig& c) { c.barColorMode = BarColorMode::single; }, false},
+        {"single-colour bars", ChartKind::bar, [](ChartConfig& c) { c.barColorMode = BarColorMode::single; },
+         false},
         {"line", ChartKind::line, {}, false},
         {"area", ChartKind::area, {}, false},
     };
@@ -79,8 +81,7 @@ TEST_F(FormTest, RowMenuEntries) {
         EXPECT_EQ(visible(r.front()->colorWell()), c.colourEntry) << c.name;
         QStringList entries;
         for (QAction* a : r.front()->menu()->actions())
-            if (a->isVisible())
-                entries << (a->isSeparator() ? QStringLiteral("—") : a->text());
+            if (a->isVisible()) entries << (a->isSeparator() ? QStringLiteral("—") : a->text());
         const QStringList expected =
             c.colourEntry ? QStringList{"Nach oben", "Nach unten", "Standardfarbe", "—", "Entfernen"}
                           : QStringList{"Nach oben", "Nach unten", "—", "Entfernen"};
@@ -94,13 +95,11 @@ TEST_F(FormTest, RowMenuEntries) {
 
 TEST_F(FormTest, RemoveNeedsThreeRowsAndMovesFollowTheRows) {
     show(ChartKind::pie);
-    for (SegmentRow* row : rows(*view))
-        EXPECT_TRUE(row->removeAction()->isEnabled());
+    for (SegmentRow* row : rows(*view)) EXPECT_TRUE(row->removeAction()->isEnabled());
     const std::string lastId = model->config().segments[2].id;
     rows(*view).front()->removeAction()->trigger();
     ASSERT_EQ(rows(*view).size(), 2u);
-    for (SegmentRow* row : rows(*view))
-        EXPECT_FALSE(row->removeAction()->isEnabled());
+    for (SegmentRow* row : rows(*view)) EXPECT_FALSE(row->removeAction()->isEnabled());
 
     // Moving keeps each row's widget with its element.
     SegmentRow* last = rows(*view).back();
@@ -225,11 +224,8 @@ TEST_F(GermanFormTest, NumberFieldsShowAndReadTheDecimalComma) {
         QString shown;
     };
     const std::vector<Case> cases = {
-        {"250", 1, "100"},
-        {"-5", 0, "0"},
-        {"12,5", 0.125, opacity->fieldText(0.125)},
-        {"50", 0.5, "50"},
-        {"Unsinn", 0.5, "50"}, // not a number: the field goes back to the value
+        {"250", 1, "100"}, {"-5", 0, "0"},        {"12,5", 0.125, opacity->fieldText(0.125)},
+        {"50", 0.5, "50"}, {"Unsinn", 0.5, "50"}, // not a number: the field goes back to the value
     };
     for (const Case& c : cases) {
         commit(opacity, c.typed);
@@ -251,24 +247,42 @@ TEST_F(GermanFormTest, SliderRowsHaveTheirArguments) {
         SliderArguments expected;
     };
     const std::vector<Case> cases = {
-        {ChartKind::pie, [](SettingsView& v) { return v.animationSection()->buildDuration(); },
+        {ChartKind::pie,
+         [](SettingsView& v) { return v.animationSection()->buildDuration(); },
          {"Aufbaudauer", 0.5, 15, 0.1, "s", 1, 1}},
-        {ChartKind::pie, [](SettingsView& v) { return v.animationSection()->holdDuration(); },
+        {ChartKind::pie,
+         [](SettingsView& v) { return v.animationSection()->holdDuration(); },
          {"Standzeit", 0, 30, 0.1, "s", 1, 1}},
-        {ChartKind::pie, [](SettingsView& v) { return v.pieSection()->gapWidth(); }, {"Trennfugen", 0, 20, 1, "", 0, 1}},
-        {ChartKind::donut, [](SettingsView& v) { return v.donutSection()->ringWidth(); },
+        {ChartKind::pie,
+         [](SettingsView& v) { return v.pieSection()->gapWidth(); },
+         {"Trennfugen", 0, 20, 1, "", 0, 1}},
+        {ChartKind::donut,
+         [](SettingsView& v) { return v.donutSection()->ringWidth(); },
          {"Ringstärke", 0.15, 0.85, 0.01, "%", 0, 100}},
-        {ChartKind::bar, [](SettingsView& v) { return v.barSection()->barGap(); }, {"Abstand", 0, 0.8, 0.01, "%", 0, 100}},
-        {ChartKind::bar, [](SettingsView& v) { return v.barSection()->barCorner(); }, {"Ecken", 0, 40, 1, "", 0, 1}},
-        {ChartKind::line, [](SettingsView& v) { return v.lineSection()->lineWidth(); },
+        {ChartKind::bar,
+         [](SettingsView& v) { return v.barSection()->barGap(); },
+         {"Abstand", 0, 0.8, 0.01, "%", 0, 100}},
+        {ChartKind::bar,
+         [](SettingsView& v) { return v.barSection()->barCorner(); },
+         {"Ecken", 0, 40, 1, "", 0, 1}},
+        {ChartKind::line,
+         [](SettingsView& v) { return v.lineSection()->lineWidth(); },
          {"Linienstärke", 1, 40, 0.5, "", 1, 1}},
-        {ChartKind::area, [](SettingsView& v) { return v.lineSection()->areaOpacity(); },
+        {ChartKind::area,
+         [](SettingsView& v) { return v.lineSection()->areaOpacity(); },
          {"Deckkraft", 0, 1, 0.01, "%", 0, 100}},
-        {ChartKind::pie, [](SettingsView& v) { return v.outlineSection()->width(); }, {"Stärke", 1, 20, 0.5, "", 1, 1}},
-        {ChartKind::pie, [](SettingsView& v) { return v.shadowSection()->sliders()[1]; },
+        {ChartKind::pie,
+         [](SettingsView& v) { return v.outlineSection()->width(); },
+         {"Stärke", 1, 20, 0.5, "", 1, 1}},
+        {ChartKind::pie,
+         [](SettingsView& v) { return v.shadowSection()->sliders()[1]; },
          {"Weichheit", 0, 100, 1, "", 0, 1}},
-        {ChartKind::pie, [](SettingsView& v) { return v.shadowSection()->sliders()[2]; }, {"Abstand", 0, 80, 1, "", 0, 1}},
-        {ChartKind::pie, [](SettingsView& v) { return v.shadowSection()->sliders()[3]; }, {"Winkel", 0, 360, 1, "°", 0, 1}},
+        {ChartKind::pie,
+         [](SettingsView& v) { return v.shadowSection()->sliders()[2]; },
+         {"Abstand", 0, 80, 1, "", 0, 1}},
+        {ChartKind::pie,
+         [](SettingsView& v) { return v.shadowSection()->sliders()[3]; },
+         {"Winkel", 0, 360, 1, "°", 0, 1}},
     };
     for (const Case& c : cases) {
         show(c.kind);

@@ -1,7 +1,6 @@
 // The settings form as a whole: which rows show for which document, the words of the kinds, the
 // data section's buttons, sum and lines, the reset, and following the model's changes.
 #include "form_fixture.h"
-
 #include "ui/settings/animation_section.h"
 #include "ui/settings/color_well.h"
 #include "ui/settings/data_section.h"
@@ -17,7 +16,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QToolButton>
 
 namespace kelvaron::testing {
@@ -33,22 +31,33 @@ struct VisibilityCase {
     bool shown;
 };
 
-QWidget* firstBackField(SettingsView& v) { return v.dataSection()->rows().front()->backValueField(); }
-QWidget* firstWell(SettingsView& v) { return v.dataSection()->rows().front()->colorWell(); }
+QWidget* firstBackField(SettingsView& v) {
+    return v.dataSection()->rows().front()->backValueField();
+}
+QWidget* firstWell(SettingsView& v) {
+    return v.dataSection()->rows().front()->colorWell();
+}
 
 TEST_F(FormTest, RowsShowForTheirKindsAndSettings) {
     auto none = [](ChartConfig&) {};
     const std::vector<VisibilityCase> cases = {
         // Animation: a pop-up build picker for circles, a segmented one for bars, none for lines.
-        {"pie build popup", ChartKind::pie, none, [](SettingsView& v) { return v.animationSection()->buildMode(); }, true},
-        {"pie no bar build", ChartKind::pie, none, [](SettingsView& v) { return v.animationSection()->barBuild(); }, false},
-        {"column bar build", ChartKind::column, none, [](SettingsView& v) { return v.animationSection()->barBuild(); }, true},
-        {"column no popup", ChartKind::column, none, [](SettingsView& v) { return v.animationSection()->buildMode(); }, false},
-        {"line no popup", ChartKind::line, none, [](SettingsView& v) { return v.animationSection()->buildMode(); }, false},
-        {"line no bar build", ChartKind::line, none, [](SettingsView& v) { return v.animationSection()->barBuild(); }, false},
+        {"pie build popup", ChartKind::pie, none,
+         [](SettingsView& v) { return v.animationSection()->buildMode(); }, true},
+        {"pie no bar build", ChartKind::pie, none,
+         [](SettingsView& v) { return v.animationSection()->barBuild(); }, false},
+        {"column bar build", ChartKind::column, none,
+         [](SettingsView& v) { return v.animationSection()->barBuild(); }, true},
+        {"column no popup", ChartKind::column, none,
+         [](SettingsView& v) { return v.animationSection()->buildMode(); }, false},
+        {"line no popup", ChartKind::line, none,
+         [](SettingsView& v) { return v.animationSection()->buildMode(); }, false},
+        {"line no bar build", ChartKind::line, none,
+         [](SettingsView& v) { return v.animationSection()->barBuild(); }, false},
         // One section of the kind.
         {"pie section", ChartKind::pie, none, [](SettingsView& v) { return v.pieSection(); }, true},
-        {"pie no ring section", ChartKind::pie, none, [](SettingsView& v) { return v.donutSection(); }, false},
+        {"pie no ring section", ChartKind::pie, none, [](SettingsView& v) { return v.donutSection(); },
+         false},
         {"donut section", ChartKind::donut, none, [](SettingsView& v) { return v.donutSection(); }, true},
         {"column bar section", ChartKind::column, none, [](SettingsView& v) { return v.barSection(); }, true},
         {"area line section", ChartKind::area, none, [](SettingsView& v) { return v.lineSection(); }, true},
@@ -58,25 +67,35 @@ TEST_F(FormTest, RowsShowForTheirKindsAndSettings) {
          [](SettingsView& v) { return v.textSection()->headline(); }, false},
         {"headline on shows field", ChartKind::pie, [](ChartConfig& c) { c.showHeadline = true; },
          [](SettingsView& v) { return v.textSection()->headline(); }, true},
-        {"pie legend switch", ChartKind::pie, none, [](SettingsView& v) { return v.textSection()->showLegend(); }, true},
-        {"pie no label switch", ChartKind::pie, none, [](SettingsView& v) { return v.textSection()->showLabels(); }, false},
+        {"pie legend switch", ChartKind::pie, none,
+         [](SettingsView& v) { return v.textSection()->showLegend(); }, true},
+        {"pie no label switch", ChartKind::pie, none,
+         [](SettingsView& v) { return v.textSection()->showLabels(); }, false},
         {"pie no unit", ChartKind::pie, none, [](SettingsView& v) { return v.textSection()->unit(); }, false},
-        {"pie legend note with legend", ChartKind::pie, none, [](SettingsView& v) { return v.textSection()->legendNote(); }, false},
+        {"pie legend note with legend", ChartKind::pie, none,
+         [](SettingsView& v) { return v.textSection()->legendNote(); }, false},
         {"donut legend note without legend", ChartKind::donut, [](ChartConfig& c) { c.showLegend = false; },
          [](SettingsView& v) { return v.textSection()->legendNote(); }, true},
         {"column never the legend note", ChartKind::column, [](ChartConfig& c) { c.showLegend = false; },
          [](SettingsView& v) { return v.textSection()->legendNote(); }, false},
-        {"column label switch", ChartKind::column, none, [](SettingsView& v) { return v.textSection()->showLabels(); }, true},
-        {"column values switch", ChartKind::column, none, [](SettingsView& v) { return v.textSection()->showValues(); }, true},
-        {"column unit", ChartKind::column, none, [](SettingsView& v) { return v.textSection()->unit(); }, true},
-        {"column no legend switch", ChartKind::column, none, [](SettingsView& v) { return v.textSection()->showLegend(); }, false},
-        {"source off", ChartKind::line, none, [](SettingsView& v) { return v.textSection()->source(); }, false},
+        {"column label switch", ChartKind::column, none,
+         [](SettingsView& v) { return v.textSection()->showLabels(); }, true},
+        {"column values switch", ChartKind::column, none,
+         [](SettingsView& v) { return v.textSection()->showValues(); }, true},
+        {"column unit", ChartKind::column, none, [](SettingsView& v) { return v.textSection()->unit(); },
+         true},
+        {"column no legend switch", ChartKind::column, none,
+         [](SettingsView& v) { return v.textSection()->showLegend(); }, false},
+        {"source off", ChartKind::line, none, [](SettingsView& v) { return v.textSection()->source(); },
+         false},
         {"source on", ChartKind::line, [](ChartConfig& c) { c.showSource = true; },
          [](SettingsView& v) { return v.textSection()->source(); }, true},
         // Ring: centre text only for an own text, the note only with a centre text on a very wide ring.
-        {"donut centre text own", ChartKind::donut, [](ChartConfig& c) { c.donutCenter = DonutCenter::custom; },
+        {"donut centre text own", ChartKind::donut,
+         [](ChartConfig& c) { c.donutCenter = DonutCenter::custom; },
          [](SettingsView& v) { return v.donutSection()->centerText(); }, true},
-        {"donut centre text first", ChartKind::donut, [](ChartConfig& c) { c.donutCenter = DonutCenter::first; },
+        {"donut centre text first", ChartKind::donut,
+         [](ChartConfig& c) { c.donutCenter = DonutCenter::first; },
          [](SettingsView& v) { return v.donutSection()->centerText(); }, false},
         {"ring 0.8 no note", ChartKind::donut, [](ChartConfig& c) { c.ringWidth = 0.8; },
          [](SettingsView& v) { return v.donutSection()->ringNote(); }, false},
@@ -89,39 +108,48 @@ TEST_F(FormTest, RowsShowForTheirKindsAndSettings) {
          },
          [](SettingsView& v) { return v.donutSection()->ringNote(); }, false},
         // Bars and columns.
-        {"multi colour no colour row", ChartKind::bar, none, [](SettingsView& v) { return v.barSection()->colorRow(); }, false},
+        {"multi colour no colour row", ChartKind::bar, none,
+         [](SettingsView& v) { return v.barSection()->colorRow(); }, false},
         {"single colour row", ChartKind::bar, [](ChartConfig& c) { c.barColorMode = BarColorMode::single; },
          [](SettingsView& v) { return v.barSection()->colorRow(); }, true},
-        {"single colour rows without wells", ChartKind::bar, [](ChartConfig& c) { c.barColorMode = BarColorMode::single; },
-         firstWell, false},
+        {"single colour rows without wells", ChartKind::bar,
+         [](ChartConfig& c) { c.barColorMode = BarColorMode::single; }, firstWell, false},
         {"multi colour rows with wells", ChartKind::bar, none, firstWell, true},
         {"line rows without wells", ChartKind::line, none, firstWell, false},
         {"bar never double columns", ChartKind::bar, [](ChartConfig& c) { c.doubleColumns = true; },
          [](SettingsView& v) { return v.barSection()->doubleColumns(); }, false},
-        {"bar never back values", ChartKind::bar, [](ChartConfig& c) { c.doubleColumns = true; }, firstBackField, false},
-        {"column double switch", ChartKind::column, none, [](SettingsView& v) { return v.barSection()->doubleColumns(); }, true},
+        {"bar never back values", ChartKind::bar, [](ChartConfig& c) { c.doubleColumns = true; },
+         firstBackField, false},
+        {"column double switch", ChartKind::column, none,
+         [](SettingsView& v) { return v.barSection()->doubleColumns(); }, true},
         {"column single no series names", ChartKind::column, none,
          [](SettingsView& v) { return v.barSection()->frontName(); }, false},
         {"column double series names", ChartKind::column, [](ChartConfig& c) { c.doubleColumns = true; },
          [](SettingsView& v) { return v.barSection()->backName(); }, true},
         {"column double note", ChartKind::column, [](ChartConfig& c) { c.doubleColumns = true; },
          [](SettingsView& v) { return v.barSection()->doubleNote(); }, true},
-        {"column double back field", ChartKind::column, [](ChartConfig& c) { c.doubleColumns = true; }, firstBackField, true},
+        {"column double back field", ChartKind::column, [](ChartConfig& c) { c.doubleColumns = true; },
+         firstBackField, true},
         {"column single no back field", ChartKind::column, none, firstBackField, false},
         // Lines and areas.
-        {"area opacity", ChartKind::area, none, [](SettingsView& v) { return v.lineSection()->areaOpacity(); }, true},
-        {"line no opacity", ChartKind::line, none, [](SettingsView& v) { return v.lineSection()->areaOpacity(); }, false},
+        {"area opacity", ChartKind::area, none,
+         [](SettingsView& v) { return v.lineSection()->areaOpacity(); }, true},
+        {"line no opacity", ChartKind::line, none,
+         [](SettingsView& v) { return v.lineSection()->areaOpacity(); }, false},
         // Outline and shadow rows only while switched on.
-        {"outline off", ChartKind::pie, none, [](SettingsView& v) { return v.outlineSection()->width(); }, false},
+        {"outline off", ChartKind::pie, none, [](SettingsView& v) { return v.outlineSection()->width(); },
+         false},
         {"outline on width", ChartKind::pie, [](ChartConfig& c) { c.outline.enabled = true; },
          [](SettingsView& v) { return v.outlineSection()->width(); }, true},
         {"outline on colour", ChartKind::pie, [](ChartConfig& c) { c.outline.enabled = true; },
          [](SettingsView& v) { return v.outlineSection()->color(); }, true},
-        {"shadow off", ChartKind::bar, none, [](SettingsView& v) { return v.shadowSection()->onShapes(); }, false},
+        {"shadow off", ChartKind::bar, none, [](SettingsView& v) { return v.shadowSection()->onShapes(); },
+         false},
         {"shadow on angle", ChartKind::bar, [](ChartConfig& c) { c.shadow.enabled = true; },
          [](SettingsView& v) { return v.shadowSection()->sliders().back(); }, true},
         // Background: colour only for an own colour, the light note by luminance, the alpha note.
-        {"black no light note", ChartKind::pie, none, [](SettingsView& v) { return v.backgroundSection()->lightNote(); }, false},
+        {"black no light note", ChartKind::pie, none,
+         [](SettingsView& v) { return v.backgroundSection()->lightNote(); }, false},
         {"white light note", ChartKind::pie, [](ChartConfig& c) { c.background = BackgroundMode::white; },
          [](SettingsView& v) { return v.backgroundSection()->lightNote(); }, true},
         {"white no colour", ChartKind::pie, [](ChartConfig& c) { c.background = BackgroundMode::white; },
@@ -144,9 +172,11 @@ TEST_F(FormTest, RowsShowForTheirKindsAndSettings) {
              c.customBackground = RGBColor::fromHex("#F0F0F0");
          },
          [](SettingsView& v) { return v.backgroundSection()->lightNote(); }, true},
-        {"transparent note", ChartKind::pie, [](ChartConfig& c) { c.background = BackgroundMode::transparent; },
+        {"transparent note", ChartKind::pie,
+         [](ChartConfig& c) { c.background = BackgroundMode::transparent; },
          [](SettingsView& v) { return v.backgroundSection()->transparentNote(); }, true},
-        {"transparent no light note", ChartKind::pie, [](ChartConfig& c) { c.background = BackgroundMode::transparent; },
+        {"transparent no light note", ChartKind::pie,
+         [](ChartConfig& c) { c.background = BackgroundMode::transparent; },
          [](SettingsView& v) { return v.backgroundSection()->lightNote(); }, false},
         {"black no alpha note", ChartKind::pie, none,
          [](SettingsView& v) { return v.backgroundSection()->transparentNote(); }, false},
@@ -192,16 +222,20 @@ TEST_F(FormTest, WordsOfEveryKind) {
          "Reihenfolge = im Uhrzeigersinn ab 12 Uhr. Werte in Prozent, Komma erlaubt (z. B. 27,1).", "Ring",
          "Auf dem Ring", "Auf Legende und Texten"},
         {ChartKind::bar, "Balken (4 von 10)", "Balken hinzufügen",
-         "Reihenfolge = von oben nach unten. Komma erlaubt (z. B. 27,1). Der größte Wert füllt die volle Breite.",
+         "Reihenfolge = von oben nach unten. Komma erlaubt (z. B. 27,1). Der größte Wert füllt die volle "
+         "Breite.",
          "Balken", "Auf den Balken", "Auf den Texten"},
         {ChartKind::column, "Säulen (4 von 10)", "Säule hinzufügen",
-         "Reihenfolge = von links nach rechts. Komma erlaubt (z. B. 27,1). Der größte Wert füllt die volle Höhe.",
+         "Reihenfolge = von links nach rechts. Komma erlaubt (z. B. 27,1). Der größte Wert füllt die volle "
+         "Höhe.",
          "Säulen", "Auf den Säulen", "Auf den Texten"},
         {ChartKind::line, "Punkte (4 von 10)", "Punkt hinzufügen",
-         "Reihenfolge = von links nach rechts. Komma erlaubt (z. B. 27,1). Der größte Wert erreicht die volle Höhe.",
+         "Reihenfolge = von links nach rechts. Komma erlaubt (z. B. 27,1). Der größte Wert erreicht die "
+         "volle Höhe.",
          "Linie", "Auf der Linie", "Auf den Texten"},
         {ChartKind::area, "Punkte (4 von 10)", "Punkt hinzufügen",
-         "Reihenfolge = von links nach rechts. Komma erlaubt (z. B. 27,1). Der größte Wert erreicht die volle Höhe.",
+         "Reihenfolge = von links nach rechts. Komma erlaubt (z. B. 27,1). Der größte Wert erreicht die "
+         "volle Höhe.",
          "Fläche", "Auf der Fläche", "Auf den Texten"},
     };
     for (const Case& c : cases) {
@@ -213,11 +247,12 @@ TEST_F(FormTest, WordsOfEveryKind) {
         EXPECT_EQ(data->addButton()->text(), c.add) << kind;
         EXPECT_EQ(data->footerLabel()->text(), c.footer) << kind;
         EXPECT_EQ(int(data->rows().size()), int(model->config().segments.size())) << kind;
-        form::FormSection* kindSection = isCircular(c.kind) ? (c.kind == ChartKind::pie
-                                                                   ? static_cast<form::FormSection*>(view->pieSection())
-                                                                   : view->donutSection())
-                                         : isBars(c.kind) ? static_cast<form::FormSection*>(view->barSection())
-                                                          : view->lineSection();
+        form::FormSection* kindSection =
+            isCircular(c.kind)
+                ? (c.kind == ChartKind::pie ? static_cast<form::FormSection*>(view->pieSection())
+                                            : view->donutSection())
+            : isBars(c.kind) ? static_cast<form::FormSection*>(view->barSection())
+                             : view->lineSection();
         EXPECT_TRUE(visible(kindSection)) << kind;
         EXPECT_EQ(kindSection->headerLabel()->text(), c.kindHeader) << kind;
         EXPECT_EQ(view->shadowSection()->onShapes()->text(), c.shapes) << kind;
@@ -229,8 +264,7 @@ TEST_F(FormTest, WordsOfEveryKind) {
 
 TEST_F(FormTest, HeaderCountsStoredRowsBeyondTheMaximum) {
     show(ChartKind::bar, [](ChartConfig& c) {
-        while (c.segments.size() < 12)
-            c.segments.push_back(SegmentInput::make("1", "x"));
+        while (c.segments.size() < 12) c.segments.push_back(SegmentInput::make("1", "x"));
     });
     EXPECT_EQ(view->dataSection()->headerLabel()->text(), QStringLiteral("Balken (12 von 10)"));
     EXPECT_EQ(view->dataSection()->rows().size(), 12u);
@@ -241,7 +275,8 @@ TEST_F(FormTest, HeaderCountsStoredRowsBeyondTheMaximum) {
 TEST_F(FormTest, BalanceButtonFollowsTheRest) {
     show(ChartKind::pie);
     form::DataSection* data = view->dataSection();
-    EXPECT_EQ(data->balanceButton()->toolTip(), QStringLiteral("Setzt das letzte Segment auf den Rest bis 100 %"));
+    EXPECT_EQ(data->balanceButton()->toolTip(),
+              QStringLiteral("Setzt das letzte Segment auf den Rest bis 100 %"));
     EXPECT_FALSE(data->balanceButton()->isEnabled()) << "60, 30, 10 already sum to 100";
     EXPECT_EQ(data->sumValue()->text(), QStringLiteral("100\u202F%"));
     EXPECT_EQ(data->sumValue()->tone(), TextTone::secondary);
@@ -267,8 +302,7 @@ TEST_F(FormTest, UnreadableValueShowsDashInRedAndTheErrors) {
     EXPECT_EQ(data->sumValue()->text(), QStringLiteral("–"));
     EXPECT_EQ(data->sumValue()->tone(), TextTone::error);
     QStringList expected;
-    for (const std::string& e : model->validation().errors)
-        expected << QString::fromStdString(e);
+    for (const std::string& e : model->validation().errors) expected << QString::fromStdString(e);
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(data->errorTexts(), expected);
 
@@ -311,9 +345,18 @@ TEST_F(FormTest, StandardColoursShowWhileTheDocumentHasOwnColours) {
         std::function<void(ChartConfig&)> change;
     };
     const std::vector<Case> cases = {
-        {"row colour", ChartKind::pie, [](ChartConfig& c) { c.segments[1].colorOverride = RGBColor{1, 0, 0}; }},
-        {"bar colour", ChartKind::bar, [](ChartConfig& c) { c.barColor = RGBColor{0, 1, 0}; }},
-        {"line colour", ChartKind::line, [](ChartConfig& c) { c.lineColor = RGBColor{0, 0, 1}; }},
+        {"row colour", ChartKind::pie,
+         [](ChartConfig& c) {
+             c.segments[1].colorOverride = RGBColor{1, 0, 0};
+         }},
+        {"bar colour", ChartKind::bar,
+         [](ChartConfig& c) {
+             c.barColor = RGBColor{0, 1, 0};
+         }},
+        {"line colour", ChartKind::line,
+         [](ChartConfig& c) {
+             c.lineColor = RGBColor{0, 0, 1};
+         }},
         {"scheme", ChartKind::donut, [](ChartConfig& c) { c.paletteScheme = "valmo"; }},
     };
     for (const Case& c : cases) {

@@ -13,16 +13,19 @@
 namespace kelvaron::form {
 
 QString clipLengthText(const ChartConfig& config) {
-    return QString::fromStdString(decimalText(config.buildDuration + config.holdDuration, 1)) + QStringLiteral(" s");
+    return QString::fromStdString(decimalText(config.buildDuration + config.holdDuration, 1)) +
+           QStringLiteral(" s");
 }
 
 AnimationSection::AnimationSection(AppModel& model, QWidget* parent)
     : FormSection(model, QStringLiteral("Animation"), parent), bind_(model, this) {
-    buildMode_ = bind_.popup({QStringLiteral("Kreis füllt sich"), QStringLiteral("Grundfläche")},
-                             caseGetter(&ChartConfig::buildMode), caseSetter<BuildMode>(&ChartConfig::buildMode));
+    buildMode_ =
+        bind_.popup({QStringLiteral("Kreis füllt sich"), QStringLiteral("Grundfläche")},
+                    caseGetter(&ChartConfig::buildMode), caseSetter<BuildMode>(&ChartConfig::buildMode));
     addLabelledRow(QStringLiteral("Aufbau"), buildMode_);
-    barBuild_ = bind_.segmented({QStringLiteral("Nacheinander"), QStringLiteral("Gleichzeitig")},
-                                caseGetter(&ChartConfig::barBuild), caseSetter<BarBuildMode>(&ChartConfig::barBuild));
+    barBuild_ =
+        bind_.segmented({QStringLiteral("Nacheinander"), QStringLiteral("Gleichzeitig")},
+                        caseGetter(&ChartConfig::barBuild), caseSetter<BarBuildMode>(&ChartConfig::barBuild));
     addLabelledRow(QStringLiteral("Aufbau"), barBuild_);
 
     buildDuration_ = bind_.slider({QStringLiteral("Aufbaudauer"), 0.5, 15, 0.1, QStringLiteral("s"), 1, 1},

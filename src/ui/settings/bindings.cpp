@@ -41,8 +41,7 @@ QLineEdit* Bindings::text(const QString& placeholder, FieldGet<std::string> get,
     refreshers_.push_back([field, get](const ChartConfig& c) {
         // Only a different text is set: the same one would move the cursor of the field being typed in.
         const QString text = QString::fromStdString(get(c));
-        if (field->text() != text)
-            field->setText(text);
+        if (field->text() != text) field->setText(text);
     });
     return field;
 }
@@ -88,8 +87,7 @@ SliderRow* Bindings::slider(const SliderArguments& args, FieldGet<double> get, F
 
 void Bindings::refresh() const {
     const ChartConfig& c = model_.config();
-    for (const auto& r : refreshers_)
-        r(c);
+    for (const auto& r : refreshers_) r(c);
 }
 
 } // namespace kelvaron::form

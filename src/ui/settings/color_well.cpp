@@ -15,8 +15,7 @@ ColorWell::ColorWell(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void ColorWell::setColor(const QColor& color) {
-    if (color == color_)
-        return;
+    if (color == color_) return;
     color_ = color;
     update();
 }
@@ -27,8 +26,7 @@ QSize ColorWell::sizeHint() const {
 }
 
 void ColorWell::openDialog() {
-    if (dialog_)
-        return;
+    if (dialog_) return;
     // The dialog belongs to the window, not to the well: a row may go away while it is open (its
     // document replaced), and the dialog then simply has nobody to report to.
     auto* dialog = new QColorDialog(color_, window());
@@ -36,8 +34,7 @@ void ColorWell::openDialog() {
     dialog->setOption(QColorDialog::ShowAlphaChannel, false);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QColorDialog::colorSelected, this, [this](const QColor& c) {
-        if (c.isValid())
-            emit colorPicked(c);
+        if (c.isValid()) emit colorPicked(c);
     });
     dialog_ = dialog;
     dialog->open();

@@ -15,22 +15,19 @@ namespace kelvaron::form {
 template <typename Change> void editConfig(AppModel& model, Change&& change) {
     ChartConfig next = model.config();
     std::forward<Change>(change)(next);
-    if (next == model.config())
-        return;
+    if (next == model.config()) return;
     model.setConfig(std::move(next));
 }
 
 // The row with this id in a document, or null.
 inline SegmentInput* findSegment(ChartConfig& config, const std::string& id) {
     for (SegmentInput& s : config.segments)
-        if (s.id == id)
-            return &s;
+        if (s.id == id) return &s;
     return nullptr;
 }
 inline const SegmentInput* findSegment(const ChartConfig& config, const std::string& id) {
     for (const SegmentInput& s : config.segments)
-        if (s.id == id)
-            return &s;
+        if (s.id == id) return &s;
     return nullptr;
 }
 

@@ -3,8 +3,8 @@
 
 #include "model/decimal_text.h"
 #include "model/validation.h"
-#include "ui/settings/config_edit.h"
 #include "ui/settings/color_well.h"
+#include "ui/settings/config_edit.h"
 #include "ui/settings/message_line.h"
 #include "ui/settings/segment_row.h"
 
@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <unordered_map>
 
 namespace kelvaron::form {
@@ -22,7 +21,9 @@ namespace {
 
 constexpr int maximumRows = 10;
 
-QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString qstr(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 QToolButton* makeBorderlessButton(const QString& text, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -38,19 +39,23 @@ QString dataFooterText(ChartKind kind) {
     switch (kind) {
     case ChartKind::pie:
     case ChartKind::donut:
-        return QStringLiteral("Reihenfolge = im Uhrzeigersinn ab 12 Uhr. Werte in Prozent, Komma erlaubt (z. B. 27,1).");
+        return QStringLiteral(
+            "Reihenfolge = im Uhrzeigersinn ab 12 Uhr. Werte in Prozent, Komma erlaubt (z. B. 27,1).");
     case ChartKind::bar:
-        return QStringLiteral("Reihenfolge = von oben nach unten. Komma erlaubt (z. B. 27,1). Der größte Wert füllt "
-                              "die volle Breite.");
+        return QStringLiteral(
+            "Reihenfolge = von oben nach unten. Komma erlaubt (z. B. 27,1). Der größte Wert füllt "
+            "die volle Breite.");
     case ChartKind::column:
-        return QStringLiteral("Reihenfolge = von links nach rechts. Komma erlaubt (z. B. 27,1). Der größte Wert "
-                              "füllt die volle Höhe.");
+        return QStringLiteral(
+            "Reihenfolge = von links nach rechts. Komma erlaubt (z. B. 27,1). Der größte Wert "
+            "füllt die volle Höhe.");
     case ChartKind::line:
     case ChartKind::area:
         break;
     }
-    return QStringLiteral("Reihenfolge = von links nach rechts. Komma erlaubt (z. B. 27,1). Der größte Wert erreicht "
-                          "die volle Höhe.");
+    return QStringLiteral(
+        "Reihenfolge = von links nach rechts. Komma erlaubt (z. B. 27,1). Der größte Wert erreicht "
+        "die volle Höhe.");
 }
 
 QString dataHeaderText(ChartKind kind, int rowCount) {
@@ -58,8 +63,7 @@ QString dataHeaderText(ChartKind kind, int rowCount) {
 }
 
 QString sumText(const Validation& validation) {
-    if (!validation.parsed)
-        return QStringLiteral("–");
+    if (!validation.parsed) return QStringLiteral("–");
     return qstr(decimalText(validation.sum, validation.sumDecimals)) + QStringLiteral("\u202F%");
 }
 
@@ -129,8 +133,7 @@ void DataSection::refresh() {
     add_->setEnabled(count <= maximumRows - 1);
     const bool circular = isCircular(c.kind);
     balance_->setVisible(circular);
-    if (circular)
-        balance_->setEnabled(model_.balancedLastValue().has_value());
+    if (circular) balance_->setEnabled(model_.balancedLastValue().has_value());
 
     const bool showSum = circular && (v.parsed.has_value() || !v.errors.empty());
     sumRow_->setVisible(showSum);
@@ -148,8 +151,7 @@ void DataSection::syncRows() {
     // Reuse the row of every id that stays; rows keep their widgets, so a field being typed in
     // keeps its focus, cursor and selection whatever happens around it.
     std::unordered_multimap<std::string, SegmentRow*> old;
-    for (SegmentRow* r : rows_)
-        old.emplace(r->id(), r);
+    for (SegmentRow* r : rows_) old.emplace(r->id(), r);
     std::vector<SegmentRow*> next;
     bool added = false;
     next.reserve(c.segments.size());
@@ -183,15 +185,13 @@ void DataSection::syncRows() {
         // Tab moves through the rows in the order they are shown.
         for (size_t i = 1; i < rows_.size(); ++i)
             QWidget::setTabOrder(rows_[i - 1]->menuButton(), rows_[i]->colorWell());
-        if (!rows_.empty())
-            QWidget::setTabOrder(rows_.back()->menuButton(), add_);
+        if (!rows_.empty()) QWidget::setTabOrder(rows_.back()->menuButton(), add_);
     }
-    for (SegmentRow* r : rows_)
-        r->refresh();
+    for (SegmentRow* r : rows_) r->refresh();
 }
 
-void DataSection::syncLines(std::vector<MessageLine*>& pool, QVBoxLayout* layout, const std::vector<std::string>& texts,
-                            bool error) {
+void DataSection::syncLines(std::vector<MessageLine*>& pool, QVBoxLayout* layout,
+                            const std::vector<std::string>& texts, bool error) {
     while (pool.size() < texts.size()) {
         auto* line = new MessageLine(error, this);
         layout->addWidget(line);
@@ -210,16 +210,14 @@ void DataSection::syncLines(std::vector<MessageLine*>& pool, QVBoxLayout* layout
 QStringList DataSection::errorTexts() const {
     QStringList out;
     for (MessageLine* l : errors_)
-        if (!l->isHidden())
-            out << l->text();
+        if (!l->isHidden()) out << l->text();
     return out;
 }
 
 QStringList DataSection::noteTexts() const {
     QStringList out;
     for (MessageLine* l : notes_)
-        if (!l->isHidden())
-            out << l->text();
+        if (!l->isHidden()) out << l->text();
     return out;
 }
 

@@ -46,8 +46,8 @@ public:
 
 private:
     void syncRows();
-    void syncLines(std::vector<MessageLine*>& pool, QVBoxLayout* layout, const std::vector<std::string>& texts,
-                   bool error);
+    void syncLines(std::vector<MessageLine*>& pool, QVBoxLayout* layout,
+                   const std::vector<std::string>& texts, bool error);
 
     QVBoxLayout* rowsLayout_ = nullptr;
     std::vector<SegmentRow*> rows_;

@@ -3,7 +3,7 @@
 
 #include "ui/settings/form_style.h"
 
-#include <QFormLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -33,18 +33,14 @@ FormSection::FormSection(AppModel& model, const QString& header, QWidget* parent
     box_->setFrameShape(QFrame::StyledPanel);
     box_->setFrameShadow(QFrame::Plain);
     box_->setAutoFillBackground(true);
-    box_->setBackgroundRole(QPalette::Base);
+    paintBox();
     boxLayout_ = new QVBoxLayout(box_);
     boxLayout_->setContentsMargins(10, 8, 10, 8);
     boxLayout_->setSpacing(6);
-    form_ = new QFormLayout;
-    form_->setContentsMargins(0, 0, 0, 0);
-    form_->setHorizontalSpacing(12);
-    form_->setVerticalSpacing(6);
-    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form_->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    form_->setRowWrapPolicy(QFormLayout::DontWrapRows);
-    boxLayout_->addLayout(form_);
+    rows_ = new QVBoxLayout;
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(6);
+    boxLayout_->addLayout(rows_);
     outer->addWidget(box_);
 
     footer_ = makeNoteLabel(QString(), this);
@@ -54,40 +50,67 @@ FormSection::FormSection(AppModel& model, const QString& header, QWidget* parent
 }
 
 QLabel* FormSection::addLabelledRow(const QString& title, QWidget* field) {
-    auto* label = new QLabel(title, box_);
+    auto* row = new QWidget(box_);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* label = new QLabel(title, row);
     label->setBuddy(field);
-    form_->addRow(label, field);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layout->addWidget(label);
+    field->setParent(row);
+    layout->addWidget(field, 1);
+    rows_->addWidget(row);
+    rowOf_.emplace_back(field, row);
+    labels_.push_back(label);
     return label;
 }
 
-void FormSection::addWideRow(QWidget* widget) { form_->addRow(widget); }
+void FormSection::addWideRow(QWidget* widget) {
+    widget->setParent(box_);
+    rows_->addWidget(widget);
+    rowOf_.emplace_back(widget, widget);
+}
+
+QWidget* FormSection::rowOf(QWidget* field) const {
+    for (const auto& [f, row] : rowOf_)
+        if (f == field) return row;
+    return nullptr;
+}
 
 void FormSection::setRowVisible(QWidget* field, bool visible) {
-    // Asking first keeps a refresh that changes nothing from touching the layout at all.
-    int row = -1;
-    QFormLayout::ItemRole role;
-    form_->getWidgetPosition(field, &row, &role);
-    if (row < 0)
-        return;
-    if (field->isHidden() == !visible)
-        return;
-    form_->setRowVisible(row, visible);
+    QWidget* row = rowOf(field);
+    if (row && row->isHidden() == visible) row->setVisible(visible);
 }
 
 int FormSection::labelColumnHint() const {
     int width = 0;
-    for (int row = 0; row < form_->rowCount(); ++row)
-        if (QLayoutItem* item = form_->itemAt(row, QFormLayout::LabelRole))
-            if (item->widget())
-                width = std::max(width, item->widget()->sizeHint().width());
+    for (QLabel* label : labels_) width = std::max(width, label->sizeHint().width());
     return width;
 }
 
 void FormSection::setLabelColumnWidth(int width) {
-    for (int row = 0; row < form_->rowCount(); ++row)
-        if (QLayoutItem* item = form_->itemAt(row, QFormLayout::LabelRole))
-            if (item->widget())
-                item->widget()->setMinimumWidth(width);
+    for (QLabel* label : labels_) label->setFixedWidth(std::max(width, label->sizeHint().width()));
+}
+
+void FormSection::paintBox() {
+    // On a light palette the box is the field colour (white) on the grey window; on a dark one
+    // fields are darker than the window, so the box is lifted a little above the window instead and
+    // the fields stand out from it. Controls inside draw their frames against the box colour.
+    const QPalette inherited = palette();
+    QPalette p = inherited;
+    const QColor box = isDarkPalette(inherited) ? inherited.color(QPalette::Window).lighter(125)
+                                                : inherited.color(QPalette::Base);
+    p.setColor(QPalette::Window, box);
+    p.setColor(QPalette::Button,
+               isDarkPalette(inherited) ? box.lighter(118) : inherited.color(QPalette::Button));
+    box_->setPalette(p);
+}
+
+void FormSection::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintBox();
 }
 
 void FormSection::setHeaderText(const QString& text) {

@@ -4,8 +4,9 @@
 
 #include <QFrame>
 #include <QString>
+#include <utility>
+#include <vector>
 
-class QFormLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -28,14 +29,14 @@ public:
     // given a new text when its text differs, so the field being typed in keeps its cursor.
     virtual void refresh() = 0;
 
-    // The rows: a form of labels and fields inside the box.
-    QFormLayout* form() const { return form_; }
     // A row with a label in the label column; the label is returned so that it can be aligned.
     QLabel* addLabelledRow(const QString& title, QWidget* field);
     // A row across both columns (switches, notes, segmented pickers without title).
     void addWideRow(QWidget* widget);
     // Shows or hides a row by its field (or wide) widget; the label goes with it.
     void setRowVisible(QWidget* field, bool visible);
+    // The row holding a field (its label and the field), or null.
+    QWidget* rowOf(QWidget* field) const;
 
     // The width of the label column, so that all sections can share one.
     int labelColumnHint() const;
@@ -51,14 +52,20 @@ protected:
     QWidget* headerRow() const { return headerRow_; }
     // Rows above the form inside the box, for sections that keep lists of their own.
     QVBoxLayout* boxLayout() const { return boxLayout_; }
+    void changeEvent(QEvent* event) override;
     AppModel& model_;
 
 private:
+    void paintBox();
     QWidget* headerRow_ = nullptr;
     QLabel* headerLabel_ = nullptr;
     QFrame* box_ = nullptr;
     QVBoxLayout* boxLayout_ = nullptr;
-    QFormLayout* form_ = nullptr;
+    // The rows, one widget each: a label of the shared column width and its field, or one wide
+    // widget. Rows are shown and hidden as a whole, so a hidden row leaves no gap.
+    QVBoxLayout* rows_ = nullptr;
+    std::vector<std::pair<QWidget*, QWidget*>> rowOf_; // field → row
+    std::vector<QLabel*> labels_;
     ToneLabel* footer_ = nullptr;
 };
 

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QStyle>
 
 namespace kelvaron::form {
 
@@ -31,8 +30,12 @@ QColor blend(const QColor& a, const QColor& b, double t) {
 
 } // namespace
 
-QFont captionFont(const QFont& base) { return scaled(base, 0.85); }
-QFont calloutFont(const QFont& base) { return scaled(base, 0.93); }
+QFont captionFont(const QFont& base) {
+    return scaled(base, 0.85);
+}
+QFont calloutFont(const QFont& base) {
+    return scaled(base, 0.93);
+}
 
 QFont monospacedDigitsFont(const QFont& base) {
     QFontMetricsF metrics(base);
@@ -40,8 +43,7 @@ QFont monospacedDigitsFont(const QFont& base) {
     bool equal = true;
     for (char c = '1'; c <= '9' && equal; ++c)
         equal = std::abs(metrics.horizontalAdvance(QLatin1Char(c)) - first) < 0.01;
-    if (equal)
-        return base;
+    if (equal) return base;
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (base.pointSizeF() > 0)
         fixed.setPointSizeF(base.pointSizeF());
@@ -77,21 +79,18 @@ QColor toneColor(TextTone tone, const QPalette& palette) {
 ToneLabel::ToneLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 void ToneLabel::setTone(TextTone tone) {
-    if (tone == tone_)
-        return;
+    if (tone == tone_) return;
     tone_ = tone;
     applyTone();
 }
 
 void ToneLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
-        applyTone();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) applyTone();
 }
 
 void ToneLabel::applyTone() {
-    if (applying_)
-        return;
+    if (applying_) return;
     applying_ = true;
     // The inherited palette: the parent's, or the application's for a label without a parent.
     QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
@@ -113,17 +112,38 @@ ToneLabel* makeNoteLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-QIcon formIcon(FormIcon icon) {
-    QStyle* style = QApplication::style();
-    switch (icon) {
-    case FormIcon::add:
-        return QIcon::fromTheme(QStringLiteral("list-add"), style->standardIcon(QStyle::SP_FileDialogNewFolder));
-    case FormIcon::menu:
-        return QIcon::fromTheme(QStringLiteral("overflow-menu"),
-                                QIcon::fromTheme(QStringLiteral("application-menu"),
-                                                 style->standardIcon(QStyle::SP_TitleBarUnshadeButton)));
+namespace {
+
+// The button symbols drawn here for machines without the icon theme, in the button text colour.
+QIcon drawnIcon(FormIcon icon) {
+    const int size = 16;
+    const qreal dpr = 2;
+    QPixmap pixmap(QSize(size, size) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor color = QApplication::palette().color(QPalette::ButtonText);
+    if (icon == FormIcon::add) {
+        p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8, 3), QPointF(8, 13));
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+    } else {
+        p.setPen(QPen(color, 1.2));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (double x : {4.8, 8.0, 11.2}) p.drawEllipse(QPointF(x, 8), 1.1, 1.1);
     }
-    return {};
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QIcon formIcon(FormIcon icon) {
+    const QString name = icon == FormIcon::add ? QStringLiteral("list-add") : QStringLiteral("overflow-menu");
+    if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+    return drawnIcon(icon);
 }
 
 QPixmap symbolPixmap(LineSymbol symbol, int size, const QColor& color, qreal devicePixelRatio) {

@@ -19,17 +19,16 @@ namespace kelvaron::form {
 
 namespace {
 
-SliderArguments gapArguments() { return {QStringLiteral("Trennfugen"), 0, 20, 1, QString(), 0, 1}; }
+SliderArguments gapArguments() {
+    return {QStringLiteral("Trennfugen"), 0, 20, 1, QString(), 0, 1};
+}
 
 } // namespace
 
 RGBColor displayedBarColor(const ChartConfig& c) {
-    if (c.barColor)
-        return *c.barColor;
-    if (c.segments.empty())
-        return c.baseColor(0, 2);
-    if (c.segments.front().colorOverride)
-        return *c.segments.front().colorOverride;
+    if (c.barColor) return *c.barColor;
+    if (c.segments.empty()) return c.baseColor(0, 2);
+    if (c.segments.front().colorOverride) return *c.segments.front().colorOverride;
     return c.baseColor(0, std::max(2, int(c.segments.size())));
 }
 
@@ -48,8 +47,9 @@ ColorRow::ColorRow(AppModel& model, Get get, Set set, Shown shown, QWidget* pare
     layout->addStretch(1);
     connect(standard_, &QToolButton::clicked, this,
             [this] { editConfig(model_, [&](ChartConfig& c) { set_(c, std::nullopt); }); });
-    connect(well_, &ColorWell::colorPicked, this,
-            [this](const QColor& color) { editConfig(model_, [&](ChartConfig& c) { set_(c, rgbColor(color)); }); });
+    connect(well_, &ColorWell::colorPicked, this, [this](const QColor& color) {
+        editConfig(model_, [&](ChartConfig& c) { set_(c, rgbColor(color)); });
+    });
     refresh();
 }
 
@@ -66,7 +66,9 @@ PieSection::PieSection(AppModel& model, QWidget* parent)
     refresh();
 }
 
-void PieSection::refresh() { bind_.refresh(); }
+void PieSection::refresh() {
+    bind_.refresh();
+}
 
 DonutSection::DonutSection(AppModel& model, QWidget* parent)
     : FormSection(model, QStringLiteral("Ring"), parent), bind_(model, this) {
@@ -77,12 +79,14 @@ DonutSection::DonutSection(AppModel& model, QWidget* parent)
     addLabelledRow(gapWidth_->title(), gapWidth_);
     center_ = bind_.popup({QStringLiteral("Nichts"), QStringLiteral("Wert des ersten Segments"),
                            QStringLiteral("Eigener Text")},
-                          caseGetter(&ChartConfig::donutCenter), caseSetter<DonutCenter>(&ChartConfig::donutCenter));
+                          caseGetter(&ChartConfig::donutCenter),
+                          caseSetter<DonutCenter>(&ChartConfig::donutCenter));
     addLabelledRow(QStringLiteral("Mitte"), center_);
     centerText_ = bind_.text(QStringLiteral("z. B. 2026 oder Umsatz"), getter(&ChartConfig::centerText),
                              setter(&ChartConfig::centerText));
     addLabelledRow(QStringLiteral("Text"), centerText_);
-    ringNote_ = makeNoteLabel(QStringLiteral("Bei sehr starkem Ring ist in der Mitte kein Platz für Text."), this);
+    ringNote_ =
+        makeNoteLabel(QStringLiteral("Bei sehr starkem Ring ist in der Mitte kein Platz für Text."), this);
     addWideRow(ringNote_);
     refresh();
 }
@@ -99,8 +103,8 @@ BarSection::BarSection(AppModel& model, QWidget* parent)
     barGap_ = bind_.slider({QStringLiteral("Abstand"), 0, 0.8, 0.01, QStringLiteral("%"), 0, 100},
                            getter(&ChartConfig::barGap), setter(&ChartConfig::barGap));
     addLabelledRow(barGap_->title(), barGap_);
-    barCorner_ = bind_.slider({QStringLiteral("Ecken"), 0, 40, 1, QString(), 0, 1}, getter(&ChartConfig::barCorner),
-                              setter(&ChartConfig::barCorner));
+    barCorner_ = bind_.slider({QStringLiteral("Ecken"), 0, 40, 1, QString(), 0, 1},
+                              getter(&ChartConfig::barCorner), setter(&ChartConfig::barCorner));
     addLabelledRow(barCorner_->title(), barCorner_);
     baseline_ = bind_.toggle(QStringLiteral("Grundlinie"), getter(&ChartConfig::showBaseline),
                              setter(&ChartConfig::showBaseline));
@@ -123,13 +127,14 @@ BarSection::BarSection(AppModel& model, QWidget* parent)
     backName_ = bind_.text(QStringLiteral("z. B. 2025"), getter(&ChartConfig::backSeriesName),
                            setter(&ChartConfig::backSeriesName));
     addLabelledRow(QStringLiteral("Hintere Reihe"), backName_);
-    backValues_ = bind_.toggle(QStringLiteral("Werte der hinteren Säulen"), getter(&ChartConfig::showBackValues),
-                               setter(&ChartConfig::showBackValues));
+    backValues_ = bind_.toggle(QStringLiteral("Werte der hinteren Säulen"),
+                               getter(&ChartConfig::showBackValues), setter(&ChartConfig::showBackValues));
     addWideRow(backValues_);
-    doubleNote_ = makeNoteLabel(QStringLiteral("Zweiter Wert je Säule im Feld „hinten“. Die hintere Säule steht "
-                                               "leicht versetzt dahinter und ist blasser. Mit Reihennamen erscheint "
-                                               "oben rechts eine kleine Legende."),
-                                this);
+    doubleNote_ =
+        makeNoteLabel(QStringLiteral("Zweiter Wert je Säule im Feld „hinten“. Die hintere Säule steht "
+                                     "leicht versetzt dahinter und ist blasser. Mit Reihennamen erscheint "
+                                     "oben rechts eine kleine Legende."),
+                      this);
     addWideRow(doubleNote_);
     refresh();
 }
@@ -163,7 +168,8 @@ LineSection::LineSection(AppModel& model, QWidget* parent)
     areaOpacity_ = bind_.slider({QStringLiteral("Deckkraft"), 0, 1, 0.01, QStringLiteral("%"), 0, 100},
                                 getter(&ChartConfig::areaOpacity), setter(&ChartConfig::areaOpacity));
     addLabelledRow(areaOpacity_->title(), areaOpacity_);
-    points_ = bind_.toggle(QStringLiteral("Punkte"), getter(&ChartConfig::showPoints), setter(&ChartConfig::showPoints));
+    points_ = bind_.toggle(QStringLiteral("Punkte"), getter(&ChartConfig::showPoints),
+                           setter(&ChartConfig::showPoints));
     addWideRow(points_);
     smooth_ = bind_.toggle(QStringLiteral("Geglättet"), getter(&ChartConfig::smoothLine),
                            setter(&ChartConfig::smoothLine));

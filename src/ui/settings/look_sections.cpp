@@ -39,7 +39,8 @@ OutlineSection::OutlineSection(AppModel& model, QWidget* parent)
                          [](ChartConfig& c, RGBColor v) { c.outline.color = v; });
     addLabelledRow(QStringLiteral("Farbe"), color_);
     width_ = bind_.slider(
-        {QStringLiteral("Stärke"), 1, 20, 0.5, QString(), 1, 1}, [](const ChartConfig& c) { return c.outline.width; },
+        {QStringLiteral("Stärke"), 1, 20, 0.5, QString(), 1, 1},
+        [](const ChartConfig& c) { return c.outline.width; },
         [](ChartConfig& c, double v) { c.outline.width = v; });
     addLabelledRow(width_->title(), width_);
     refresh();
@@ -59,7 +60,8 @@ ShadowSection::ShadowSection(AppModel& model, QWidget* parent)
         [](ChartConfig& c, bool v) { c.shadow.enabled = v; });
     addWideRow(enabled_);
     onShapes_ = bind_.toggle(
-        QString(), [](const ChartConfig& c) { return c.shadow.onPie; }, [](ChartConfig& c, bool v) { c.shadow.onPie = v; });
+        QString(), [](const ChartConfig& c) { return c.shadow.onPie; },
+        [](ChartConfig& c, bool v) { c.shadow.onPie = v; });
     addWideRow(onShapes_);
     onTexts_ = bind_.toggle(
         QString(), [](const ChartConfig& c) { return c.shadow.onLegend; },
@@ -87,30 +89,32 @@ void ShadowSection::refresh() {
     bind_.refresh();
     const ChartConfig& c = model_.config();
     onShapes_->setText(shadowShapesTitle(c.kind));
-    onTexts_->setText(isCircular(c.kind) ? QStringLiteral("Auf Legende und Texten") : QStringLiteral("Auf den Texten"));
+    onTexts_->setText(isCircular(c.kind) ? QStringLiteral("Auf Legende und Texten")
+                                         : QStringLiteral("Auf den Texten"));
     const bool on = c.shadow.enabled;
     setRowVisible(onShapes_, on);
     setRowVisible(onTexts_, on);
     setRowVisible(color_, on);
-    for (SliderRow* row : sliders_)
-        setRowVisible(row, on);
+    for (SliderRow* row : sliders_) setRowVisible(row, on);
 }
 
 BackgroundSection::BackgroundSection(AppModel& model, QWidget* parent)
     : FormSection(model, QStringLiteral("Hintergrund"), parent), bind_(model, this) {
     mode_ = bind_.segmented({QStringLiteral("Schwarz"), QStringLiteral("Weiß"), QStringLiteral("Eigene"),
                              QStringLiteral("Transparent")},
-                            caseGetter(&ChartConfig::background), caseSetter<BackgroundMode>(&ChartConfig::background));
+                            caseGetter(&ChartConfig::background),
+                            caseSetter<BackgroundMode>(&ChartConfig::background));
     mode_->setAccessibleName(QStringLiteral("Hintergrund"));
     addWideRow(mode_);
     color_ = bind_.color(getter(&ChartConfig::customBackground), setter(&ChartConfig::customBackground));
     addLabelledRow(QStringLiteral("Farbe"), color_);
-    lightNote_ =
-        makeNoteLabel(QStringLiteral("Heller Hintergrund: Schrift wird dunkel, Weiß entfällt aus der Palette."), this);
+    lightNote_ = makeNoteLabel(
+        QStringLiteral("Heller Hintergrund: Schrift wird dunkel, Weiß entfällt aus der Palette."), this);
     addWideRow(lightNote_);
-    transparentNote_ = makeNoteLabel(QStringLiteral("Transparenz wird als ProRes 4444 mit Alpha-Kanal exportiert. "
-                                                    "Die Vorschau zeigt sie als Schachbrett."),
-                                     this);
+    transparentNote_ =
+        makeNoteLabel(QStringLiteral("Transparenz wird als ProRes 4444 mit Alpha-Kanal exportiert. "
+                                     "Die Vorschau zeigt sie als Schachbrett."),
+                      this);
     addWideRow(transparentNote_);
     refresh();
 }

@@ -23,19 +23,23 @@ MessageLine::MessageLine(bool error, QWidget* parent) : QWidget(parent), error_(
     updateIcon();
 }
 
-void MessageLine::setText(const QString& text) { text_->setText(text); }
-QString MessageLine::text() const { return text_->text(); }
+void MessageLine::setText(const QString& text) {
+    text_->setText(text);
+}
+QString MessageLine::text() const {
+    return text_->text();
+}
 
 void MessageLine::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        updateIcon();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) updateIcon();
 }
 
 void MessageLine::updateIcon() {
     const int size = QFontMetrics(text_->font()).height();
     const QColor color = toneColor(error_ ? TextTone::error : TextTone::secondary, palette());
-    icon_->setPixmap(symbolPixmap(error_ ? LineSymbol::warning : LineSymbol::info, size, color, devicePixelRatioF()));
+    icon_->setPixmap(
+        symbolPixmap(error_ ? LineSymbol::warning : LineSymbol::info, size, color, devicePixelRatioF()));
     icon_->setFixedWidth(size);
 }
 

@@ -16,14 +16,15 @@ namespace kelvaron::form {
 
 namespace {
 
-QString qstr(const std::string& s) { return QString::fromStdString(s); }
+QString qstr(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // Sets a field's text only when it differs: setting even the same text would move the cursor of
 // the field being typed in to its end and drop its selection.
 void setFieldText(QLineEdit* field, const std::string& text) {
     const QString q = qstr(text);
-    if (field->text() != q)
-        field->setText(q);
+    if (field->text() != q) field->setText(q);
 }
 
 QLineEdit* makeNumberField(QWidget* parent, const QString& placeholder) {
@@ -93,37 +94,38 @@ SegmentRow::SegmentRow(AppModel& model, std::string id, QWidget* parent)
     connect(resetColor_, &QAction::triggered, this, [this] { model_.resetColor(id_); });
     connect(remove_, &QAction::triggered, this, [this] { model_.removeSegment(id_); });
 
-    connect(value_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { editSegment([&](SegmentInput& s) { s.value = text.toStdString(); }); });
-    connect(back_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { editSegment([&](SegmentInput& s) { s.value2 = text.toStdString(); }); });
-    connect(label_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { editSegment([&](SegmentInput& s) { s.label = text.toStdString(); }); });
-    connect(well_, &ColorWell::colorPicked, this,
-            [this](const QColor& color) { editSegment([&](SegmentInput& s) { s.colorOverride = rgbColor(color); }); });
+    connect(value_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        editSegment([&](SegmentInput& s) { s.value = text.toStdString(); });
+    });
+    connect(back_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        editSegment([&](SegmentInput& s) { s.value2 = text.toStdString(); });
+    });
+    connect(label_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        editSegment([&](SegmentInput& s) { s.label = text.toStdString(); });
+    });
+    connect(well_, &ColorWell::colorPicked, this, [this](const QColor& color) {
+        editSegment([&](SegmentInput& s) { s.colorOverride = rgbColor(color); });
+    });
 
     refresh();
 }
 
 template <typename Change> void SegmentRow::editSegment(Change&& change) {
     editConfig(model_, [&](ChartConfig& c) {
-        if (SegmentInput* s = findSegment(c, id_))
-            change(*s);
+        if (SegmentInput* s = findSegment(c, id_)) change(*s);
     });
 }
 
 int SegmentRow::index() const {
     const auto& segments = model_.config().segments;
     for (size_t i = 0; i < segments.size(); ++i)
-        if (segments[i].id == id_)
-            return int(i);
+        if (segments[i].id == id_) return int(i);
     return 0;
 }
 
 QString SegmentRow::unitLabel() const {
     const ChartConfig& c = model_.config();
-    if (isCircular(c.kind))
-        return QStringLiteral("%");
+    if (isCircular(c.kind)) return QStringLiteral("%");
     return qstr(std::string(trimBlanks(c.unit)));
 }
 
@@ -135,14 +137,14 @@ bool SegmentRow::hasColor() const {
 void SegmentRow::refresh() {
     const ChartConfig& c = model_.config();
     const SegmentInput* s = findSegment(c, id_);
-    if (!s)
-        return; // the row is on its way out
+    if (!s) return; // the row is on its way out
 
     const bool color = hasColor();
     well_->setVisible(color);
     if (color) {
         well_->setColor(qColor(model_.effectiveColor(index())));
-        well_->setToolTip(s->colorOverride ? QStringLiteral("Eigene Farbe") : QStringLiteral("Standardfarbe"));
+        well_->setToolTip(s->colorOverride ? QStringLiteral("Eigene Farbe")
+                                           : QStringLiteral("Standardfarbe"));
     }
     setFieldText(value_, s->value);
     unit_->setText(unitLabel());

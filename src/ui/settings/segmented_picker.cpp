@@ -26,18 +26,23 @@ SegmentedPicker::SegmentedPicker(const QStringList& options, QWidget* parent) : 
     connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::picked);
 }
 
-int SegmentedPicker::currentIndex() const { return group_->checkedId(); }
+int SegmentedPicker::currentIndex() const {
+    return group_->checkedId();
+}
 
 void SegmentedPicker::setCurrentIndex(int index) {
     QAbstractButton* b = group_->button(index);
-    if (!b || b->isChecked())
-        return;
+    if (!b || b->isChecked()) return;
     const QSignalBlocker blocker(group_);
     b->setChecked(true);
 }
 
-QToolButton* SegmentedPicker::button(int index) const { return qobject_cast<QToolButton*>(group_->button(index)); }
+QToolButton* SegmentedPicker::button(int index) const {
+    return qobject_cast<QToolButton*>(group_->button(index));
+}
 
-int SegmentedPicker::count() const { return int(group_->buttons().size()); }
+int SegmentedPicker::count() const {
+    return int(group_->buttons().size());
+}
 
 } // namespace kelvaron::form

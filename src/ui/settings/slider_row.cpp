@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QSlider>
-
 #include <cmath>
 
 namespace kelvaron::form {
@@ -18,10 +17,8 @@ namespace kelvaron::form {
 namespace {
 
 double limited(double s, const SliderArguments& args) {
-    if (s <= args.lower)
-        return args.lower;
-    if (s > args.upper)
-        return args.upper;
+    if (s <= args.lower) return args.lower;
+    if (s > args.upper) return args.upper;
     return s;
 }
 
@@ -32,7 +29,9 @@ double snappedSliderValue(double v, const SliderArguments& args) {
     return limited(args.step * std::round(v / args.step), args);
 }
 
-double clampedFieldValue(double t, const SliderArguments& args) { return limited(t / args.factor, args); }
+double clampedFieldValue(double t, const SliderArguments& args) {
+    return limited(t / args.factor, args);
+}
 
 SliderRow::SliderRow(AppModel& model, SliderArguments args, Getter get, Setter set, QWidget* parent)
     : QWidget(parent), model_(model), args_(std::move(args)), get_(std::move(get)), set_(std::move(set)) {
@@ -73,9 +72,13 @@ SliderRow::SliderRow(AppModel& model, SliderArguments args, Getter get, Setter s
     refresh();
 }
 
-QLabel* SliderRow::unitLabel() const { return unit_; }
+QLabel* SliderRow::unitLabel() const {
+    return unit_;
+}
 
-double SliderRow::storedValue() const { return get_(model_.config()); }
+double SliderRow::storedValue() const {
+    return get_(model_.config());
+}
 
 QString SliderRow::fieldText(double value) const {
     QLocale loc = locale();
@@ -94,8 +97,7 @@ void SliderRow::refresh() {
         }
     }
     // A field with an entry not yet committed keeps it.
-    if (field_->hasFocus() && field_->isModified())
-        return;
+    if (field_->hasFocus() && field_->isModified()) return;
     const QString text = fieldText(value);
     if (field_->text() != text) {
         field_->setText(text);
@@ -121,8 +123,7 @@ void SliderRow::fieldCommitted() {
     // text goes back to the value, an accepted one is shown with the row's decimals).
     field_->setModified(false);
     const QString text = fieldText(storedValue());
-    if (field_->text() != text)
-        field_->setText(text);
+    if (field_->text() != text) field_->setText(text);
 }
 
 void SliderRow::changeEvent(QEvent* event) {

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
@@ -26,9 +25,9 @@ struct SliderArguments {
     QString title;
     double lower = 0; // range of the stored value
     double upper = 1;
-    double step = 1;  // slider granularity in the stored unit
-    QString unit;     // shown after the number, may be empty
-    int decimals = 0; // fraction digits of the number field
+    double step = 1;   // slider granularity in the stored unit
+    QString unit;      // shown after the number, may be empty
+    int decimals = 0;  // fraction digits of the number field
     double factor = 1; // the field shows value × factor (100 for fractions shown as percent)
 };
 

@@ -47,19 +47,17 @@ TextSection::TextSection(AppModel& model, QWidget* parent)
     showSource_ = bind_.toggle(QStringLiteral("Quelle anzeigen"), getter(&ChartConfig::showSource),
                                setter(&ChartConfig::showSource));
     addWideRow(showSource_);
-    source_ = bind_.text(QStringLiteral("z. B. Quelle: Statistisches Bundesamt"), getter(&ChartConfig::source),
-                         setter(&ChartConfig::source));
+    source_ = bind_.text(QStringLiteral("z. B. Quelle: Statistisches Bundesamt"),
+                         getter(&ChartConfig::source), setter(&ChartConfig::source));
     addLabelledRow(QStringLiteral("Quelle"), source_);
 
     refresh();
 }
 
 void TextSection::setFontRow(QWidget* row) {
-    if (fontRow_)
-        fontRow_->deleteLater();
+    if (fontRow_) fontRow_->deleteLater();
     fontRow_ = row;
-    if (row)
-        fontSlotLayout_->addWidget(row);
+    if (row) fontSlotLayout_->addWidget(row);
     setRowVisible(fontSlot_, row != nullptr);
 }
 
