@@ -4,6 +4,8 @@
 // there as a PNG to look at.
 #include "form_fixture.h"
 
+#include "ui/theme.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,33 +22,6 @@ namespace {
 
 // The narrowest left pane the editor allows.
 constexpr int paneWidth = 380;
-
-// The dark palette of the window's theme.
-QPalette darkPalette() {
-    const QColor window(0x2d, 0x2f, 0x33), base(0x1f, 0x21, 0x24), text(0xe8, 0xe8, 0xea),
-        button(0x3a, 0x3d, 0x42);
-    const QColor highlight(0x3d, 0xae, 0xe9), disabledText(0x80, 0x82, 0x86);
-    QPalette p;
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9c, 0xa0));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, button);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Light, button.lighter(130));
-    p.setColor(QPalette::Midlight, button.lighter(115));
-    p.setColor(QPalette::Mid, button.darker(120));
-    p.setColor(QPalette::Dark, button.darker(160));
-    p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::Highlight, highlight);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, disabledText);
-    return p;
-}
 
 struct Scenario {
     const char* name;
@@ -133,7 +108,7 @@ TEST_F(FormTest, EveryKindFitsTheNarrowestPaneOnBothPalettes) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
     for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(dark ? Theme::darkPalette() : QApplication::style()->standardPalette());
         QIcon::setThemeName(dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze"));
         for (const Scenario& s : scenarios()) {
             show(s.kind, s.change);

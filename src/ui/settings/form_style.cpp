@@ -1,6 +1,8 @@
 // The shared looks of the settings form: fonts, tones, notes and icons.
 #include "ui/settings/form_style.h"
 
+#include "ui/theme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -22,11 +24,6 @@ QFont scaled(const QFont& base, double factor) {
     return f;
 }
 
-QColor blend(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
 
 } // namespace
 
@@ -52,13 +49,9 @@ QFont monospacedDigitsFont(const QFont& base) {
     return fixed;
 }
 
-bool isDarkPalette(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
-}
+bool isDarkPalette(const QPalette& palette) { return Theme::isDark(palette); }
 
-QColor secondaryColor(const QPalette& palette) {
-    return blend(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.42);
-}
+QColor secondaryColor(const QPalette& palette) { return Theme::secondaryText(palette); }
 
 QColor errorColor(const QPalette& palette) {
     return isDarkPalette(palette) ? QColor(0xFF, 0x6B, 0x61) : QColor(0xC9, 0x2A, 0x23);

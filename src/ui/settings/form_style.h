@@ -21,8 +21,7 @@ QFont calloutFont(const QFont& base);
 QFont monospacedDigitsFont(const QFont& base);
 
 bool isDarkPalette(const QPalette& palette);
-// Dimmed text: the window text colour blended towards the window colour, readable on light and
-// dark palettes alike.
+// Dimmed text, as every view of the window has it.
 QColor secondaryColor(const QPalette& palette);
 // The red of error texts, a shade lighter on a dark palette.
 QColor errorColor(const QPalette& palette);
