@@ -3,7 +3,6 @@
 // for its placeholder. With KELVARON_FORM_SNAPSHOTS set to a folder, every case is also written
 // there as a PNG to look at.
 #include "form_fixture.h"
-
 #include "ui/theme.h"
 
 #include <QAbstractButton>

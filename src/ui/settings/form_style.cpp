@@ -24,14 +24,13 @@ QFont scaled(const QFont& base, double factor) {
     return f;
 }
 
-
 } // namespace
 
 QFont captionFont(const QFont& base) {
     return scaled(base, 0.85);
 }
 QFont calloutFont(const QFont& base) {
-    return scaled(base, 0.93);
+    return Theme::font(Theme::TextStyle::callout, base);
 }
 
 QFont monospacedDigitsFont(const QFont& base) {
@@ -49,9 +48,13 @@ QFont monospacedDigitsFont(const QFont& base) {
     return fixed;
 }
 
-bool isDarkPalette(const QPalette& palette) { return Theme::isDark(palette); }
+bool isDarkPalette(const QPalette& palette) {
+    return Theme::isDark(palette);
+}
 
-QColor secondaryColor(const QPalette& palette) { return Theme::secondaryText(palette); }
+QColor secondaryColor(const QPalette& palette) {
+    return Theme::secondaryText(palette);
+}
 
 QColor errorColor(const QPalette& palette) {
     return isDarkPalette(palette) ? QColor(0xFF, 0x6B, 0x61) : QColor(0xC9, 0x2A, 0x23);
