@@ -357,12 +357,17 @@ TEST_F(ExportSheetTest, FailedExportLeavesTheSheetReadyForAnotherTry) {
     EXPECT_TRUE(testing::decodesCleanly(written));
 }
 
-TEST_F(ExportSheetTest, CancelledExportLeavesNoFile) {
+TEST_F(ExportSheetTest, CancelledExportLeavesNoFileAndTheWindowStaysLive) {
     ScratchDir dir;
     setDurations(10.0, 10.0);
     setSettings(ExportCodec::prores4444, ExportResolution::uhd2160, FrameRate::fps60);
     exportTo(QString::fromStdString((dir / "lang.mov").string()));
     ASSERT_TRUE(model->cancelFlag());
+    // The window stays live while the export runs: the preview clock goes on.
+    ASSERT_TRUE(model->playback().isPlaying());
+    const double before = model->playback().time();
+    EXPECT_TRUE(waitFor([&] { return model->playback().time() != before; }));
+    EXPECT_TRUE(model->cancelFlag());
     QTest::mouseClick(child<QPushButton>("cancelButton"), Qt::LeftButton);
     EXPECT_TRUE(shows("cancelButton")); // still running until the export has noticed
     ASSERT_TRUE(waitFor([&] { return exportEnded(); }));
