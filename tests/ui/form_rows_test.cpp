@@ -211,6 +211,9 @@ TEST_F(GermanFormTest, NumberFieldsShowAndReadTheDecimalComma) {
     });
     SliderRow* width = view->outlineSection()->width();
     EXPECT_EQ(width->field()->text(), QStringLiteral("6,0"));
+    width->setLocale(QLocale::c());
+    EXPECT_EQ(width->field()->text(), QStringLiteral("6.0")) << "the field follows a change of locale";
+    width->setLocale(QLocale(QLocale::German, QLocale::Germany));
     SliderRow* opacity = view->shadowSection()->sliders()[0];
     SliderRow* angle = view->shadowSection()->sliders()[3];
     EXPECT_EQ(opacity->field()->text(), QStringLiteral("35"));
