@@ -52,10 +52,20 @@ TEST_F(FormTest, UnitColumnOfTheRows) {
         {ChartKind::donut, "", "%"},
         {ChartKind::bar, "  Mio. €\t", "Mio. €"},
         {ChartKind::line, "", ""},
+        {ChartKind::column, "Tausend Tonnen pro Jahr", "Tausend Tonnen pro Jahr"}, // cut below
     };
     for (const Case& c : cases) {
         show(c.kind, [&](ChartConfig& d) { d.unit = c.unit; });
-        for (SegmentRow* row : rows(*view)) EXPECT_EQ(row->unitText()->text(), c.shown) << rawValue(c.kind);
+        for (SegmentRow* row : rows(*view)) {
+            const QString text = row->unitText()->text();
+            if (row->unitText()->fontMetrics().horizontalAdvance(c.shown) <= 60) {
+                EXPECT_EQ(text, c.shown) << rawValue(c.kind);
+            } else {
+                EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
+                EXPECT_LE(row->unitText()->fontMetrics().horizontalAdvance(text), 60);
+                EXPECT_EQ(row->unitText()->toolTip(), c.shown);
+            }
+        }
         EXPECT_GE(rows(*view).front()->unitText()->minimumWidth(), 14);
     }
 }
