@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
             break;
         case ExportCodec::hevc:
             a += " -preset superfast -profile:v main -b:v " + std::to_string(bits) + " -g " +
-                 std::to_string(k) + " -tag:v hvc1 -x265-params log-level=error";
+                 std::to_string(k) + " -tag:v hvc1 -x265-params " +
+                 x265Parameters(size.width, size.height, rate, bits);
             break;
         }
         a += " -video_track_timescale " + std::to_string(rate.numerator);

@@ -330,7 +330,7 @@ void reportClips() {
             long bytesBefore = 0, bytesAfter = 0;
             for (std::size_t i = 0; i < packets.size(); ++i) {
                 const auto t1 = Clock::now();
-                const Bytes conformed = ProResBitstream::conformAlpha(packets[i]);
+                const Bytes conformed = ProResBitstream::conform(packets[i]);
                 rewriteSeconds += std::chrono::duration<double>(Clock::now() - t1).count();
                 ++rewritten;
                 before.add(ProResBitstream::check(packets[i]));
@@ -373,7 +373,7 @@ void BM_Check(benchmark::State& state) {
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond);
 
 void BM_ConformAlpha(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(ProResBitstream::conformAlpha(gBenchFrame));
+    for (auto _ : state) benchmark::DoNotOptimize(ProResBitstream::conform(gBenchFrame));
 }
 BENCHMARK(BM_ConformAlpha)->Unit(benchmark::kMillisecond);
 
