@@ -443,7 +443,8 @@ TEST(VideoExporter, ReplacesAnExistingDestination) {
     EXPECT_TRUE(decodesCleanly(file));
 }
 
-TEST(VideoExporter, CancelRemovesThePartialFile) {
+// A cancel removes what it wrote and leaves the file that was there before.
+TEST(VideoExporter, CancelLeavesTheOldFileAndNoPartialOne) {
     ScratchDir dir;
     VideoExporter::Options options;
     options.workers = 2;
@@ -468,7 +469,9 @@ TEST(VideoExporter, CancelRemovesThePartialFile) {
         });
         EXPECT_EQ(e.kind(), ExportError::Kind::cancelled);
         EXPECT_STREQ(e.what(), "Export abgebrochen.");
-        EXPECT_FALSE(fs::exists(file));
+        const std::vector<std::uint8_t> kept = readFile(file);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
         EXPECT_EQ(calls.cancelAsks, cancelAt);
         if (cancelAt == 1) {
             EXPECT_EQ(rendered, 0);
@@ -481,8 +484,8 @@ TEST(VideoExporter, CancelRemovesThePartialFile) {
 }
 
 // A write error of the file itself (the process may write no more than 64 KiB) surfaces as a failure
-// with FFmpeg's own reason after the German words.
-TEST(VideoExporter, AWriteErrorBecomesAFailureWithFFmpegsReason) {
+// with the German reason after the German words, and leaves no partial file.
+TEST(VideoExporter, AWriteErrorBecomesAFailureWithTheGermanReason) {
     ScratchDir dir;
     const fs::path file = dir / "clip.mov";
     rlimit old{};
@@ -497,8 +500,9 @@ TEST(VideoExporter, AWriteErrorBecomesAFailureWithFFmpegsReason) {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(e.kind(), ExportError::Kind::failed);
-    EXPECT_NE(std::string(e.what()).find("(File too large)"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("(Datei zu groß)"), std::string::npos) << e.what();
     EXPECT_LT(calls.progress.size(), 25u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
 }
 
 TEST(VideoExporter, RendererFailures) {

@@ -181,7 +181,7 @@ TEST(VideoWriter, ARefusedPacketIsReportedWithItsFrame) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), ExportError::Kind::failed);
         EXPECT_STREQ(error->what(), "Export fehlgeschlagen: Bild 0 konnte nicht geschrieben werden");
-        // The writer stays failed; only a cancel would remove the partial file.
+        // The writer stays failed.
         VideoFrame frame = patternFrame(pool, 1);
         try {
             writer.append(frame, 25);
@@ -190,7 +190,7 @@ TEST(VideoWriter, ARefusedPacketIsReportedWithItsFrame) {
             EXPECT_STREQ(e.what(), "Export fehlgeschlagen: Schreibfehler");
         }
     }
-    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(file)); // a failed clip leaves nothing behind
 
     int seen = 0;
     {
@@ -215,7 +215,8 @@ TEST(VideoWriter, AClosedWriterRefusesMoreWork) {
     ScratchDir dir;
     for (bool cancelled : {false, true}) {
         SCOPED_TRACE(cancelled ? "cancelled" : "finished");
-        VideoWriter writer(dir / "clip.mov", proresSettings());
+        const std::filesystem::path file = dir / (cancelled ? "cancelled.mov" : "finished.mov");
+        VideoWriter writer(file, proresSettings());
         VideoFramePool pool(writer.frameFormat());
         VideoFrame frame = patternFrame(pool, 0);
         writer.append(frame, 0);
@@ -225,9 +226,9 @@ TEST(VideoWriter, AClosedWriterRefusesMoreWork) {
             writer.finish();
         EXPECT_THROW(writer.append(frame, 1), std::logic_error);
         EXPECT_THROW(writer.finish(), std::logic_error);
-        EXPECT_EQ(std::filesystem::exists(dir / "clip.mov"), !cancelled);
+        EXPECT_EQ(std::filesystem::exists(file), !cancelled);
         if (!cancelled) {
-            EXPECT_EQ(frameChecksums(dir / "clip.mov").size(), 1u);
+            EXPECT_EQ(frameChecksums(file).size(), 1u);
         }
     }
 }
