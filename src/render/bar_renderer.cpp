@@ -73,7 +73,8 @@ std::optional<Path> BarRenderer::barPath(const Rect& rect, double grow) const {
     return path;
 }
 
-void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, bool preview) {
+std::optional<RenderFailure> BarRenderer::render(Bitmap& bitmap, int width, int height, double time,
+                                                 bool preview) {
     Canvas ctx(bitmap, width, height, canvasWorkspace());
     const double m = beginFrame(ctx, width, height, preview);
     const ChartConfig& c = config_;
@@ -267,7 +268,7 @@ void BarRenderer::render(Bitmap& bitmap, int width, int height, double time, boo
     if (l.headline && f > 0) drawHeadline(ctx, *l.headline, f, m, l.textColor);
     if (l.source && sourceOpacity > 0) drawSource(ctx, *l.source, sourceOpacity, m, l.textColor);
 
-    ctx.restore(); // the state beginFrame saved
+    return endFrame(ctx);
 }
 
 } // namespace kelvaron

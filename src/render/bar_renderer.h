@@ -21,7 +21,8 @@ public:
     BarRenderer(ChartConfig config, CanvasFormat format, BarChartLayout layout);
 
     // The whole frame at `time` seconds; leaves nothing of its drawing state behind.
-    void render(Bitmap& bitmap, int width, int height, double time, bool preview) override;
+    std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,
+                                        bool preview) override;
 
     const BarChartLayout& layout() const { return layout_; }
 

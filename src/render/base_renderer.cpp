@@ -86,6 +86,12 @@ double BaseRenderer::beginFrame(Canvas& ctx, int width, int height, bool preview
     return m;
 }
 
+std::optional<RenderFailure> BaseRenderer::endFrame(Canvas& ctx) {
+    ctx.restore();
+    if (std::optional<std::string> failure = ctx.failure()) return RenderFailure{std::move(*failure)};
+    return std::nullopt;
+}
+
 void BaseRenderer::drawCheckerboard(Canvas& ctx, const Rect& rect, double cell) {
     Canvas::StateGuard state(ctx);
     ctx.setBlendMode(BlendMode::copy); // opaque over the whole bitmap: no need to clear it first

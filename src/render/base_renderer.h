@@ -57,6 +57,8 @@ protected:
     // background (transparent, or the preview checkerboard) and maps the design canvas centred into
     // the width × height pixels. Returns m, device pixels per design unit.
     double beginFrame(Canvas& ctx, int width, int height, bool preview);
+    // Restores the state beginFrame saved and reports whether the canvas drew the whole frame.
+    static std::optional<RenderFailure> endFrame(Canvas& ctx);
 
     // Shaped text of a role at a size, cached. The pointer stays valid after the cache is emptied.
     std::shared_ptr<const TextShape> shape(std::string_view text, TextRole role, double size);

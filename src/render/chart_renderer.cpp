@@ -32,7 +32,8 @@ std::string countUpText(const LayoutSegment& seg, double f) {
 ChartRenderer::ChartRenderer(ChartConfig config, CanvasFormat format, ChartLayout layout)
     : BaseRenderer(std::move(config), format), layout_(std::move(layout)) {}
 
-void ChartRenderer::render(Bitmap& bitmap, int width, int height, double time, bool preview) {
+std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, int height, double time,
+                                                   bool preview) {
     Canvas ctx(bitmap, width, height, canvasWorkspace());
     const double m = beginFrame(ctx, width, height, preview);
     const double t = time * 1000;
@@ -125,7 +126,7 @@ void ChartRenderer::render(Bitmap& bitmap, int width, int height, double time, b
     if (layout_.source && sourceOpacity > 0 && !runSource)
         drawSource(ctx, *layout_.source, sourceOpacity, m, layout_.textColor);
 
-    ctx.restore(); // the state beginFrame saved
+    return endFrame(ctx);
 }
 
 void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double baseOpacity, double scale,

@@ -24,7 +24,8 @@ public:
     const ChartLayout& layout() const { return layout_; }
 
     // Draws the whole frame at `time` seconds and leaves the canvas's state as it found it.
-    void render(Bitmap& bitmap, int width, int height, double time, bool preview) override;
+    std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,
+                                        bool preview) override;
 
 private:
     // `ends` holds the angle each slice has swept to in this frame; `settled`: the pie is complete

@@ -45,7 +45,8 @@ Rect circle(Point centre, double radius) {
 
 } // namespace
 
-void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bool preview) {
+std::optional<RenderFailure> LineRenderer::render(Bitmap& bitmap, int width, int height, double time,
+                                                  bool preview) {
     Canvas ctx(bitmap, width, height, canvasWorkspace());
     const double m = beginFrame(ctx, width, height, preview);
     const double t = time * 1000;
@@ -241,7 +242,7 @@ void LineRenderer::render(Bitmap& bitmap, int width, int height, double time, bo
     if (L.headline && f > 0) drawHeadline(ctx, *L.headline, f, m, L.textColor);
     if (L.source && sourceOpacity > 0) drawSource(ctx, *L.source, sourceOpacity, m, L.textColor);
 
-    ctx.restore();
+    return endFrame(ctx);
 }
 
 } // namespace kelvaron

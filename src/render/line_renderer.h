@@ -23,7 +23,8 @@ public:
 
     const LineChartLayout& layout() const { return layout_; }
 
-    void render(Bitmap& bitmap, int width, int height, double time, bool preview) override;
+    std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,
+                                        bool preview) override;
 
 private:
     // The revealed part of the layout's curve.

@@ -8,7 +8,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+int runSaveLoop(); // store_faults_test.cpp
+
 int main(int argc, char** argv) {
+    // A child of a test that kills it during saves: it runs in the folders of its parent.
+    if (qEnvironmentVariable("KELVARON_APP_TEST_CHILD") == "save-loop") {
+        kelvaron::Fonts::registerBundled();
+        QCoreApplication app(argc, argv);
+        return runSaveLoop();
+    }
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());

@@ -28,13 +28,15 @@ public:
     std::function<void(Canvas&, double m)> draw;
     double lastScale = 0;
 
-    void render(Bitmap& bitmap, int width, int height, double time, bool preview) override {
+    std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,
+                                        bool preview) override {
         Canvas ctx(bitmap, width, height);
         const int depth = ctx.depth();
         lastScale = beginFrame(ctx, width, height, preview);
         if (draw) draw(ctx, lastScale);
-        ctx.restore();
+        std::optional<RenderFailure> failure = endFrame(ctx);
         EXPECT_EQ(ctx.depth(), depth);
+        return failure;
     }
 };
 

@@ -88,5 +88,25 @@ TEST(ChartFactoryTest, EveryCallMakesAnIndependentRendererWithEmptyCaches) {
     }
 }
 
+// A frame the canvas could not draw is reported by every renderer, with the canvas's reason.
+TEST(ChartFactoryTest, RenderersReportAFrameTheyCouldNotDraw) {
+    testing::useTestFonts();
+    constexpr int kWide = 40000; // wider than the drawing library accepts
+    std::vector<std::uint8_t> memory(std::size_t(kWide) * 4 * 2);
+    Bitmap wide(memory.data(), kWide, 2, kWide * 4);
+    Bitmap fine(64, 36);
+    for (ChartKind kind : allChartKinds) {
+        SCOPED_TRACE(rawValue(kind));
+        ChartConfig config = ChartConfig::defaults(kind);
+        config.shadow.enabled = true;
+        auto renderer = ChartFactory::renderer(config, parsedRows(config), CanvasFormat::landscape);
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->render(fine, 64, 36, 1.5, false), std::nullopt);
+        EXPECT_EQ(renderer->render(wide, kWide, 2, 1.5, false),
+                  RenderFailure{"Bildgröße wird nicht unterstützt"});
+        EXPECT_EQ(renderer->render(fine, 64, 36, 1.5, false), std::nullopt); // the next frame draws again
+    }
+}
+
 } // namespace
 } // namespace kelvaron
