@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
             a += " -profile:v 4";
             break;
         case ExportCodec::h264:
-            a += " -preset medium -profile:v high -coder 1 -b:v " + std::to_string(bits) + " -g " +
-                 std::to_string(k);
+            a += " -preset medium -profile:v high -coder 1 -x264-params force-cfr=1 -b:v " +
+                 std::to_string(bits) + " -g " + std::to_string(k);
             break;
         case ExportCodec::hevc:
             a += " -preset superfast -profile:v main -b:v " + std::to_string(bits) + " -g " +

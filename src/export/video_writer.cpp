@@ -348,6 +348,9 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
         av_dict_set(&encoderOptions, "preset", kX264Preset, 0);
         av_dict_set(&encoderOptions, "profile", "high", 0);
         av_dict_set(&encoderOptions, "coder", "1", 0); // CABAC
+        // A constant rate, so that the stream's timing says so (fixed_frame_rate_flag): a stream
+        // copied out of the container then still plays at its rate and reads as constant.
+        av_dict_set(&encoderOptions, "x264-params", "force-cfr=1", 0);
         break;
     case ExportCodec::hevc:
         codec_->bit_rate = settings.bitRate;

@@ -631,6 +631,10 @@ TEST(VideoExporter, StreamTimingSaysTheFrameRate) {
             const long long fieldsPerFrame = codec == ExportCodec::h264 ? 2 : 1;
             EXPECT_EQ(fields[prefix + "num_units_in_tick"], std::vector<long long>{r.denominator});
             EXPECT_EQ(fields[prefix + "time_scale"], std::vector<long long>{fieldsPerFrame * r.numerator});
+            // H.264 also says that the rate is constant.
+            if (codec == ExportCodec::h264) {
+                EXPECT_EQ(fields["fixed_frame_rate_flag"], std::vector<long long>{1});
+            }
         }
 }
 
