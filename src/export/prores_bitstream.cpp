@@ -174,21 +174,31 @@ AlphaWalk walkAlpha(std::span<const std::uint8_t> data, int count, int bits, std
     return fault("unerwartete Daten nach dem letzten Alphawert");
 }
 
-// Most significant bit first, into whole bytes padded with zero bits.
+// Most significant bit first, appended to `out` in whole bytes; the last one padded with zero bits.
 class BitWriter {
 public:
+    explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+    // The low `n` bits of `value`, 1 ≤ n ≤ 24.
     void put(std::uint32_t value, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            if (used_ % 8 == 0) bytes_.push_back(0);
-            if ((value >> i) & 1) bytes_.back() |= std::uint8_t(0x80 >> (used_ % 8));
-            ++used_;
+        pending_ = (pending_ << n) | (value & ((1u << n) - 1));
+        count_ += n;
+        while (count_ >= 8) {
+            count_ -= 8;
+            out_.push_back(std::uint8_t(pending_ >> count_));
         }
+        pending_ &= (1u << count_) - 1;
     }
-    std::vector<std::uint8_t>& bytes() { return bytes_; }
+    void flush() {
+        if (count_ > 0) out_.push_back(std::uint8_t(pending_ << (8 - count_)));
+        pending_ = 0;
+        count_ = 0;
+    }
 
 private:
-    std::vector<std::uint8_t> bytes_;
-    std::size_t used_ = 0;
+    std::vector<std::uint8_t>& out_;
+    std::uint32_t pending_ = 0; // fewer than 8 bits between calls
+    int count_ = 0;
 };
 
 // Codes the alpha of one slice as a conforming encoder does: every change of value as a difference
@@ -198,7 +208,7 @@ void encodeAlpha(const std::vector<AlphaRun>& runs, int bits, std::vector<std::u
     const int shortBits = bits == 16 ? 7 : 4;
     const int reach = 1 << (shortBits - 1);
     const std::uint32_t mask = (1u << bits) - 1;
-    BitWriter w;
+    BitWriter w(out);
     std::uint32_t previous = mask;
     for (const AlphaRun& run : runs) {
         int difference = int((run.value - previous) & mask);
@@ -215,7 +225,7 @@ void encodeAlpha(const std::vector<AlphaRun>& runs, int bits, std::vector<std::u
         else
             w.put(0, 1), w.put(repeats, repeats < 16 ? 4 : 15);
     }
-    out.insert(out.end(), w.bytes().begin(), w.bytes().end());
+    w.flush();
 }
 
 // 10-bit alpha moved up to 16 bits without filling the low six: the top bits repeated below, so
