@@ -19,14 +19,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -34,18 +39,29 @@ using namespace kelvaron;
 
 namespace {
 
+// CPU time of the calling thread: unlike wall time, it does not count the waits of a loaded machine.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // Times every paint of one widget: the filter runs the widget's own paint inside the same event.
 class PaintTimer : public QObject {
 public:
     explicit PaintTimer(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
     void reset() {
+        helperAtReset_ = static_cast<PreviewView*>(widget_)->framesFromHelper();
         paints_ = 0;
         busy_ = 0;
+        busyCpu_ = 0;
         longestGap_ = 0;
         last_.reset();
     }
     long long paints() const { return paints_; }
+    long long helperAtReset() const { return helperAtReset_; }
     double busySeconds() const { return busy_; }
+    double busyCpuSeconds() const { return busyCpu_; }
     double longestGapSeconds() const { return longestGap_; }
 
 protected:
@@ -53,10 +69,12 @@ protected:
         if (object != widget_ || event->type() != QEvent::Paint || inside_) return false;
         inside_ = true;
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
         static_cast<QObject*>(widget_)->event(event);
         const auto end = std::chrono::steady_clock::now();
         inside_ = false;
         busy_ += std::chrono::duration<double>(end - start).count();
+        busyCpu_ += threadCpuSeconds() - cpuStart;
         if (last_) longestGap_ = std::max(longestGap_, std::chrono::duration<double>(end - *last_).count());
         last_ = end;
         ++paints_;
@@ -67,7 +85,9 @@ private:
     QWidget* widget_;
     bool inside_ = false;
     long long paints_ = 0;
+    long long helperAtReset_ = 0;
     double busy_ = 0;
+    double busyCpu_ = 0;
     double longestGap_ = 0;
     std::optional<std::chrono::steady_clock::time_point> last_;
 };
@@ -129,8 +149,17 @@ Session& session() {
     return s;
 }
 
-void report(benchmark::State& state, const PaintTimer& t, double seconds, long long steps) {
+// `cpu` is the main thread's CPU time over the run.
+void report(benchmark::State& state, const PaintTimer& t, double seconds, double cpu, long long steps) {
     state.counters["frames_per_s"] = double(t.paints()) / seconds;
+    state.counters["helper_share"] =
+        t.paints() > 0
+            ? double(session().preview->framesFromHelper() - t.helperAtReset()) / double(t.paints())
+            : 0;
+    state.counters["main_cpu_share"] = cpu / seconds;
+    state.counters["main_cpu_ms_per_frame"] = t.paints() > 0 ? cpu * 1000 / double(t.paints()) : 0;
+    state.counters["paint_cpu_ms_per_frame"] =
+        t.paints() > 0 ? t.busyCpuSeconds() * 1000 / double(t.paints()) : 0;
     state.counters["frames_per_step"] = steps > 0 ? double(t.paints()) / double(steps) : 0;
     state.counters["longest_gap_ms"] = t.longestGapSeconds() * 1000;
     state.counters["paint_share"] = t.busySeconds() / seconds;
@@ -148,11 +177,13 @@ void Playing(benchmark::State& state) {
         s.timer->reset();
         QElapsedTimer wall;
         wall.start();
+        const double cpu0 = threadCpuSeconds();
         QTest::qWait(10000);
         const double seconds = wall.nsecsElapsed() / 1e9;
+        const double cpu = threadCpuSeconds() - cpu0;
         QObject::disconnect(counter);
         state.SetIterationTime(seconds);
-        report(state, *s.timer, seconds, steps);
+        report(state, *s.timer, seconds, cpu, steps);
     }
 }
 
@@ -160,22 +191,33 @@ void DraggingTheSlider(benchmark::State& state) {
     Session& s = session();
     QSlider* slider = s.transport->slider();
     for (auto _ : state) {
-        s.model->playback().restart();
+        s.model->playback().seek(0);
         QTest::qWait(200);
         // Press on the handle, then move it back and forth at 60 steps per second for 10 s.
-        const QPoint start(8, slider->height() / 2);
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = Qt::Horizontal;
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = option.sliderValue = slider->value();
+        option.subControls = QStyle::SC_All;
+        const QRect handle =
+            slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        const QPoint start = handle.center();
         QTest::mousePress(slider, Qt::LeftButton, {}, start);
+        if (!slider->isSliderDown()) std::fputs("the press missed the slider's handle\n", stderr);
         s.timer->reset();
         long long steps = 0;
         QElapsedTimer wall;
         wall.start();
+        const double cpu0 = threadCpuSeconds();
         QTimer mover;
         mover.setTimerType(Qt::PreciseTimer);
         QObject::connect(&mover, &QTimer::timeout, [&] {
             ++steps;
             const int span = slider->width() - 16;
             const int phase = int(steps % 240);
-            const int x = 8 + span * (phase < 120 ? phase : 240 - phase) / 120;
+            const int x = start.x() + span * (phase < 120 ? phase : 240 - phase) / 120;
             QMouseEvent move(QEvent::MouseMove, QPointF(x, start.y()),
                              slider->mapToGlobal(QPointF(x, start.y())), Qt::NoButton, Qt::LeftButton,
                              Qt::NoModifier);
@@ -185,14 +227,44 @@ void DraggingTheSlider(benchmark::State& state) {
         QTest::qWait(10000);
         mover.stop();
         const double seconds = wall.nsecsElapsed() / 1e9;
+        const double cpu = threadCpuSeconds() - cpu0;
         QTest::mouseRelease(slider, Qt::LeftButton, {}, start);
         state.SetIterationTime(seconds);
-        report(state, *s.timer, seconds, steps);
+        report(state, *s.timer, seconds, cpu, steps);
     }
+}
+
+// The parts of one preview paint, each alone: drawing the frame, and showing a drawn frame onto a
+// window-sized surface as the preview does (the model's bitmap wrapped with alpha, or as opaque
+// pixels; at a whole-pixel place, at a half-pixel place, and scaled down smoothly).
+void FrameParts(benchmark::State& state) {
+    Session& s = session();
+    const int part = int(state.range(0));
+    QImage surface(2440, 1300, QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::gray);
+    const auto drawn = s.model->previewImage(1920, 1080, s.model->playback().total());
+    const QImage frame(drawn->pixels, drawn->width, drawn->height, drawn->stride,
+                       part == 2 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    double t = 0;
+    for (auto _ : state) {
+        if (part == 0) {
+            t = std::fmod(t + 1 / 60.0, s.model->playback().total());
+            benchmark::DoNotOptimize(s.model->previewImage(1920, 1080, t));
+            continue;
+        }
+        QPainter p(&surface);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (part <= 2) p.drawImage(QPointF(100, 100), frame);
+        if (part == 3) p.drawImage(QPointF(100.5, 100.5), frame);
+        if (part == 4) p.drawImage(QRectF(100.5, 100.5, 1352, 760.5), frame);
+    }
+    static const char* names[] = {"render", "show_alpha", "show_opaque", "show_halfpixel", "show_scaled"};
+    state.SetLabel(names[part]);
 }
 
 } // namespace
 
+BENCHMARK(FrameParts)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Playing)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(DraggingTheSlider)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -32,6 +32,8 @@ private:
     // and no longer changes.
     void drawPie(Canvas& ctx, const std::vector<double>& ends, double baseOpacity, double scale,
                  bool settled);
+    // The slices (and the base disc at `baseOpacity`, 0 for none) with their gap and hub cuts.
+    void drawSlices(Canvas& ctx, const std::vector<std::optional<Path>>& slices, double baseOpacity);
     // u: entry of the row (slide and opacity), f: fraction of its slice grown (count-up).
     void drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegment& seg, double u, double f,
                  double scale);

@@ -4,6 +4,7 @@
 #include "app/app_model.h"
 #include "ui/export_sheet_texts.h"
 #include "ui/file_manager.h"
+#include "ui/theme.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -64,10 +65,8 @@ QFont tabularDigitFont(const QFont& base) {
 QLabel* makeCaption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setFont(Theme::font(Theme::TextStyle::caption, label->font()));
+    Theme::makeSecondary(*label);
     return label;
 }
 
@@ -77,8 +76,8 @@ bool isDark(const QPalette& palette) {
 
 QColor resultColour(bool failed, const QPalette& palette) {
     // Darker tones on a light window, lighter ones on a dark window, so the text stays readable.
-    if (failed) return isDark(palette) ? QColor(0xFF, 0x6B, 0x60) : QColor(0xC6, 0x28, 0x28);
-    return isDark(palette) ? QColor(0x5B, 0xD2, 0x7A) : QColor(0x1E, 0x7E, 0x34);
+    if (failed) return Theme::isDark(palette) ? QColor(0xFF, 0x6B, 0x60) : QColor(0xC6, 0x28, 0x28);
+    return Theme::isDark(palette) ? QColor(0x5B, 0xD2, 0x7A) : QColor(0x1E, 0x7E, 0x34);
 }
 
 // A filled warning triangle with an exclamation mark, or a filled circle with a check mark, in the
@@ -154,13 +153,13 @@ void ExportSheet::buildLayout() {
     column->setSpacing(sheetSpacing);
 
     auto* title = new QLabel(QStringLiteral("Video exportieren"), content);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    QFont titleFont = Theme::font(Theme::TextStyle::title2, title->font());
     titleFont.setBold(true);
     title->setFont(titleFont);
     column->addWidget(title);
 
-    // The form, framed as one group like a grouped settings form.
+    // The form, framed as one group like a grouped settings form; captions span the whole row
+    // under their control.
     auto* frame = new QFrame(content);
     frame->setObjectName(QStringLiteral("exportForm"));
     frame->setFrameShape(QFrame::StyledPanel);

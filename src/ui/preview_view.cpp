@@ -2,6 +2,8 @@
 #include "ui/preview_view.h"
 
 #include "app/app_model.h"
+#include "render/chart_factory.h"
+#include "ui/preview_pipeline.h"
 #include "ui/theme.h"
 
 #include <QMouseEvent>
@@ -53,18 +55,55 @@ PreviewSizing PreviewSizing::make(double width, double height, double aspect, do
 }
 
 PreviewView::PreviewView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), playback_(model.playback()) {
+    : QWidget(parent), model_(model), playback_(model.playback()),
+      pipeline_(std::make_unique<PreviewPipeline>()) {
     setToolTip(QStringLiteral("Klick startet die Animation neu"));
     setAutoFillBackground(false);
     // The whole area is painted on every frame; nothing underneath needs drawing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(1, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto redraw = [this] { update(); };
-    connect(&playback_, &Playback::timeChanged, this, redraw);
-    connect(&model_, &AppModel::formatChanged, this, redraw);
-    connect(&model_, &AppModel::configChanged, this, redraw);
-    connect(&model_, &AppModel::validationChanged, this, redraw);
+    // Every clock step asks the helper thread for its frame; the frame is shown when it is finished.
+    connect(&playback_, &Playback::timeChanged, this, &PreviewView::requestFrame);
+    connect(pipeline_.get(), &PreviewPipeline::frameReady, this,
+            [this] { update(pictureRect().toAlignedRect().adjusted(-1, -1, 1, 1)); });
+    connect(&model_, &AppModel::formatChanged, this, &PreviewView::documentChanged);
+    connect(&model_, &AppModel::configChanged, this, &PreviewView::documentChanged);
+    connect(&model_, &AppModel::validationChanged, this, &PreviewView::documentChanged);
+}
+
+PreviewView::~PreviewView() = default;
+
+void PreviewView::documentChanged() {
+    sourceOutdated_ = true;
+    update();
+}
+
+void PreviewView::updateSource() {
+    if (!sourceOutdated_) return;
+    sourceOutdated_ = false;
+    // The helper draws with a renderer of its own: a renderer serves one thread at a time, and the
+    // model's own renderer stays on the main thread.
+    const Validation& v = model_.validation();
+    pipeline_->setSource(v.parsed ? ChartFactory::renderer(model_.config(), *v.parsed, model_.format())
+                                  : nullptr);
+}
+
+void PreviewView::requestFrame() {
+    updateSource();
+    const PreviewSizing s = sizing();
+    pipeline_->request(s.pixelWidth, s.pixelHeight, playback_.time());
+}
+
+void PreviewView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    requestFrame();
+}
+
+QRectF PreviewView::pictureRect() const {
+    const PreviewSizing s = sizing();
+    return {(width() - s.displayWidth) / 2, (height() - s.displayHeight) / 2, s.displayWidth,
+            s.displayHeight};
 }
 
 PreviewSizing PreviewView::sizing() const {
@@ -97,35 +136,66 @@ const QImage& PreviewView::shadowFor(const QSizeF& picture, double ratio) {
 
 void PreviewView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
-
+    updateSource();
     const PreviewSizing s = sizing();
-    const auto frame = model_.previewImage(s.pixelWidth, s.pixelHeight, playback_.time());
-    if (!frame) {
+    // The helper's newest frame of this document and size; when it has none (first paint, a new
+    // size, a new document) the frame of the clock's time is drawn here and now.
+    const std::uint8_t* pixels = nullptr;
+    int stride = 0;
+    if (const auto drawn = pipeline_->present(s.pixelWidth, s.pixelHeight)) {
+        pixels = drawn->pixels;
+        stride = drawn->stride;
+        ++framesFromHelper_;
+    } else if (const auto frame = model_.previewImage(s.pixelWidth, s.pixelHeight, playback_.time())) {
+        pixels = frame->pixels;
+        stride = frame->stride;
+    }
+    if (!pixels) {
+        p.fillRect(rect(), palette().color(QPalette::Window));
         p.setPen(Theme::secondaryText(palette()));
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Keine gültigen Werte"));
         return;
     }
-    const QRectF picture((width() - s.displayWidth) / 2, (height() - s.displayHeight) / 2, s.displayWidth,
-                         s.displayHeight);
+    const QRectF picture = pictureRect();
 
+    // Preview frames are opaque (a transparent background shows as a checkerboard), so background
+    // and shadow are drawn only in the four bands around the pixels the picture covers entirely: on a
+    // frame update that is the thin ring along its edge.
+    const QRect covered(QPoint(int(std::ceil(picture.left())), int(std::ceil(picture.top()))),
+                        QPoint(int(std::floor(picture.right())) - 1, int(std::floor(picture.bottom())) - 1));
+    const QRect bands[4] = {
+        QRect(0, 0, width(), covered.top()),
+        QRect(0, covered.bottom() + 1, width(), height() - covered.bottom() - 1),
+        QRect(0, covered.top(), covered.left(), covered.height()),
+        QRect(covered.right() + 1, covered.top(), width() - covered.right() - 1, covered.height()),
+    };
     const double ratio = devicePixelRatioF();
     const QImage& shadow = shadowFor(picture.size(), ratio);
     const double pad = (shadow.width() / ratio - std::ceil(picture.width() * ratio) / ratio) / 2;
-    p.drawImage(QPointF(picture.x() - pad, picture.y() - pad + kShadowOffsetY), shadow);
+    const QPointF shadowOrigin(picture.x() - pad, picture.y() - pad + kShadowOffsetY);
+    const QColor background = palette().color(QPalette::Window);
+    for (const QRect& band : bands) {
+        if (band.isEmpty()) continue;
+        p.fillRect(band, background);
+        const QRectF source(QPointF(band.topLeft()) - shadowOrigin, QSizeF(band.size()));
+        // QPainter trims a source rectangle that reaches beyond the image, and the target with it.
+        p.drawImage(QRectF(band), shadow, QRectF(source.topLeft() * ratio, source.size() * ratio));
+    }
 
-    // The model's bitmap is wrapped, not copied: it stays valid until two more frames are drawn.
-    const QImage image(frame->pixels, frame->width, frame->height, frame->stride,
-                       QImage::Format_ARGB32_Premultiplied);
+    // The bitmap is wrapped, not copied: it stays untouched until the next frame is presented.
+    const QImage image(pixels, s.pixelWidth, s.pixelHeight, stride, QImage::Format_ARGB32_Premultiplied);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(picture, image);
 
+    // The 1-point outline along the picture's edge, as four thin fills (a stroked rectangle would be
+    // rasterised over its whole area).
     QColor outline = palette().color(QPalette::WindowText);
     outline.setAlphaF(0.15);
-    p.setPen(QPen(outline, 1));
-    p.setBrush(Qt::NoBrush);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.drawRect(picture.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QRectF r = picture;
+    p.fillRect(QRectF(r.left(), r.top(), r.width(), 1), outline);
+    p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), outline);
+    p.fillRect(QRectF(r.left(), r.top() + 1, 1, r.height() - 2), outline);
+    p.fillRect(QRectF(r.right() - 1, r.top() + 1, 1, r.height() - 2), outline);
     ++framesPainted_;
 }
 

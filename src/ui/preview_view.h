@@ -5,11 +5,13 @@
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
 
 namespace kelvaron {
 
 class AppModel;
 class Playback;
+class PreviewPipeline;
 
 // Where and how large the preview picture is, for an area of `width` × `height` points, a canvas of
 // `aspect` (width ÷ height) and `scale` pixels per point.
@@ -29,22 +31,34 @@ class PreviewView : public QWidget {
     Q_OBJECT
 public:
     explicit PreviewView(AppModel& model, QWidget* parent = nullptr);
+    ~PreviewView() override;
 
     // The sizing for the widget's current size and device pixel ratio.
     PreviewSizing sizing() const;
 
-    // Frames presented so far (a count the frame-rate benchmark reads).
+    // Where the picture lies in the widget, in points.
+    QRectF pictureRect() const;
+
+    // Frames presented so far, and how many of them the helper thread drew.
     long long framesPainted() const { return framesPainted_; }
+    long long framesFromHelper() const { return framesFromHelper_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void documentChanged();
+    void requestFrame();
+    void updateSource();
     const QImage& shadowFor(const QSizeF& picture, double devicePixelRatio);
 
     AppModel& model_;
     Playback& playback_;
+    std::unique_ptr<PreviewPipeline> pipeline_;
+    bool sourceOutdated_ = true;
+    long long framesFromHelper_ = 0;
     QImage shadow_;
     QSizeF shadowPicture_;
     double shadowRatio_ = 0;

@@ -122,7 +122,7 @@ TEST(AppModel, FormerSettingsAreCopiedOnlyWhileThereIsNoPieDocument) {
     setStored("quirn.config.v1", documentBytes(former), "local.quirn.app", QString());
     setStored("quirn.export.v1", QByteArray::fromStdString(formerExport.toJson().dump()), "local.quirn.app",
               QString());
-    const std::string formerFile = readFile(configHome() / "local.quirn.app.conf");
+    const std::string formerFile = readText(configHome() / "local.quirn.app.conf");
     {
         AppModel model({"kelvaron"});
         EXPECT_EQ(model.config().headline, "Alt");
@@ -133,7 +133,7 @@ TEST(AppModel, FormerSettingsAreCopiedOnlyWhileThereIsNoPieDocument) {
     setStored("quirn.config.v1", documentBytes(withHeadline(former, "Anders")), "local.quirn.app", QString());
     AppModel model({"kelvaron"});
     EXPECT_EQ(model.config().headline, "Neu");
-    EXPECT_NE(readFile(configHome() / "local.quirn.app.conf"), formerFile); // only the test changed it
+    EXPECT_NE(readText(configHome() / "local.quirn.app.conf"), formerFile); // only the test changed it
 }
 
 TEST(AppModel, ADeletedBuiltInStyleStaysDeletedAndANameClashGetsTheProductName) {

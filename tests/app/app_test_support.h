@@ -42,7 +42,7 @@ inline std::filesystem::path storeFile() {
     return configHome() / "Kelvaron" / "Kelvaron.conf";
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
+inline std::string readText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }

@@ -8,14 +8,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-int runSaveLoop(); // store_faults_test.cpp
+int runTestChild(const QString& mode); // child_modes.cpp
 
 int main(int argc, char** argv) {
-    // A child of a test that kills it during saves: it runs in the folders of its parent.
-    if (qEnvironmentVariable("KELVARON_APP_TEST_CHILD") == "save-loop") {
+    // A child process of a test (killed during saves, or quitting during an export): it runs in the
+    // folders of its parent.
+    if (qEnvironmentVariableIsSet("KELVARON_APP_TEST_CHILD")) {
         kelvaron::Fonts::registerBundled();
         QCoreApplication app(argc, argv);
-        return runSaveLoop();
+        return runTestChild(qEnvironmentVariable("KELVARON_APP_TEST_CHILD"));
     }
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());

@@ -22,7 +22,7 @@ std::string documentLine(const std::string& key, const ChartConfig& c) {
     QSettings scratch(QString::fromStdString((configHome() / "scratch.conf").string()), QSettings::IniFormat);
     scratch.setValue(QString::fromStdString(key), QByteArray::fromStdString(*ChartConfigJSON::encode(c)));
     scratch.sync();
-    std::string text = readFile(configHome() / "scratch.conf");
+    std::string text = readText(configHome() / "scratch.conf");
     std::filesystem::remove(configHome() / "scratch.conf");
     const size_t at = text.find(key + "=");
     return text.substr(at, text.find('\n', at) - at + 1);
@@ -102,7 +102,7 @@ TEST(StoreFaults, UnreadableValuesGiveTheirDefaultsAndReadableOnesAreKept) {
             EXPECT_EQ(model.exportSettings(), ExportSettings{}) << k.name;
             EXPECT_NE(model.renderer(), nullptr) << k.name;
         }
-        if (k.unchanged) EXPECT_EQ(readFile(storeFile()), k.file) << k.name;
+        if (k.unchanged) EXPECT_EQ(readText(storeFile()), k.file) << k.name;
         // The next start reads the same.
         AppModel again({"kelvaron"});
         EXPECT_EQ(again.stored().at(ChartKind::donut).headline,
@@ -130,7 +130,7 @@ TEST(StoreFaults, AConfigFolderThatCannotBeWrittenKeepsEditsInMemory) {
         EXPECT_EQ(model.styleMessage(), "Vorlage „Blau“ gespeichert.");
         EXPECT_TRUE(model.previewImage(64, 36, 1.0).has_value());
     }
-    EXPECT_EQ(readFile(folder), "a file where the folder belongs");
+    EXPECT_EQ(readText(folder), "a file where the folder belongs");
     std::filesystem::remove(folder);
 }
 
@@ -146,20 +146,6 @@ TEST(StoreFaults, AnEmptyLockLeftByAKilledWriterIsClearedAtStart) {
     model.setConfig(c);
     model.saveNow();
     EXPECT_EQ(QSettings("Kelvaron", "Kelvaron").status(), QSettings::NoError);
-}
-
-// The child side of the kill test (tests/app/main.cpp runs it): saves edited documents in a loop and
-// reports each number after its save has returned.
-int runSaveLoop() {
-    AppModel model({"kelvaron"});
-    for (int n = 1;; ++n) {
-        ChartConfig c = model.config();
-        c.headline = "Stand " + std::to_string(n);
-        model.setConfig(c);
-        model.saveNow();
-        std::printf("%d\n", n);
-        std::fflush(stdout);
-    }
 }
 
 TEST(StoreFaults, AKillDuringASaveNeverLosesTheStore) {

@@ -4,6 +4,7 @@
 #include "render/chart_factory.h"
 #include "render/chart_renderer.h"
 #include "render/line_renderer.h"
+#include "support/renderer_inspector.h"
 #include "support/test_fonts.h"
 
 #include <gtest/gtest.h>
@@ -76,13 +77,13 @@ TEST(ChartFactoryTest, EveryCallMakesAnIndependentRendererWithEmptyCaches) {
         auto* a = dynamic_cast<BaseRenderer*>(first.get());
         auto* b = dynamic_cast<BaseRenderer*>(second.get());
         ASSERT_TRUE(a && b);
-        EXPECT_EQ(a->shapeCacheCount(), 0u);
+        EXPECT_EQ(RendererInspector::shapeCount(*a), 0u);
 
         // Drawing with one fills its own cache only; the other keeps its document as it was given.
         Bitmap bitmap(320, 180);
         first->render(bitmap, 320, 180, 5, false);
-        EXPECT_GT(a->shapeCacheCount(), 0u);
-        EXPECT_EQ(b->shapeCacheCount(), 0u);
+        EXPECT_GT(RendererInspector::shapeCount(*a), 0u);
+        EXPECT_EQ(RendererInspector::shapeCount(*b), 0u);
         config.segments.clear();
         EXPECT_EQ(b->config().segments.size(), ChartConfig::defaults(kind).segments.size());
     }

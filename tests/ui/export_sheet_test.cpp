@@ -2,7 +2,6 @@
 // and captions for opaque and transparent documents, the keyboard roles, and real exports through
 // the save dialog (written, failed and then retried, cancelled, and cut off by closing).
 #include "app/app_model.h"
-#include "app/app_test_support.h"
 #include "export/export_test_support.h"
 #include "render/fonts.h"
 #include "ui/content_view.h"
@@ -25,7 +24,6 @@
 namespace kelvaron {
 namespace {
 
-using testing::FreshStores;
 using testing::ScratchDir;
 
 // Runs the event loop until `done` holds or a generous bound passes (a bound, not a timing check).
@@ -78,6 +76,7 @@ protected:
     ExportSheetTest() {
         static const bool fonts = (Fonts::registerBundled(), true);
         (void)fonts;
+        testing::clearSettings();
         model = std::make_unique<AppModel>(QStringList{"kelvaron"});
         sheet = std::make_unique<ExportSheet>(*model, nullptr);
     }
@@ -123,7 +122,6 @@ protected:
     }
     bool exportEnded() const { return !model->exportProgress().has_value(); }
 
-    FreshStores stores;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<ExportSheet> sheet;
 };
@@ -359,12 +357,17 @@ TEST_F(ExportSheetTest, FailedExportLeavesTheSheetReadyForAnotherTry) {
     EXPECT_TRUE(testing::decodesCleanly(written));
 }
 
-TEST_F(ExportSheetTest, CancelledExportLeavesNoFile) {
+TEST_F(ExportSheetTest, CancelledExportLeavesNoFileAndTheWindowStaysLive) {
     ScratchDir dir;
     setDurations(10.0, 10.0);
     setSettings(ExportCodec::prores4444, ExportResolution::uhd2160, FrameRate::fps60);
     exportTo(QString::fromStdString((dir / "lang.mov").string()));
     ASSERT_TRUE(model->cancelFlag());
+    // The window stays live while the export runs: the preview clock goes on.
+    ASSERT_TRUE(model->playback().isPlaying());
+    const double before = model->playback().time();
+    EXPECT_TRUE(waitFor([&] { return model->playback().time() != before; }));
+    EXPECT_TRUE(model->cancelFlag());
     QTest::mouseClick(child<QPushButton>("cancelButton"), Qt::LeftButton);
     EXPECT_TRUE(shows("cancelButton")); // still running until the export has noticed
     ASSERT_TRUE(waitFor([&] { return exportEnded(); }));
@@ -386,7 +389,6 @@ TEST_F(ExportSheetTest, ClosingTheWindowDuringAnExportCancelsItAndRemovesThePart
 }
 
 TEST(ExportSheetInEditor, LeavingTheEditorClosesTheSheetWhileTheExportRunsOn) {
-    FreshStores stores;
     testing::WindowFixture f;
     f.model->open(ChartKind::pie);
     f.model->setShowExport(true);

@@ -41,6 +41,16 @@ TEST(PreviewView, ShowsTheFrameCentredOrSaysThatNothingIsValid) {
     EXPECT_EQ(message.pixelColor(centre.x(), centre.y() - preview->height() / 4), window);
 }
 
+TEST(PreviewView, PresentsTheFramesTheHelperThreadDraws) {
+    WindowFixture f;
+    f.model->open(ChartKind::bar);
+    WindowFixture::settle();
+    PreviewView* preview = f.window->content()->editor()->previewView();
+    // Each clock step asks the helper for its frame; the preview shows it once it is finished.
+    f.model->playback().seek(1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview->framesFromHelper() > 0; }, 10000));
+}
+
 TEST(PreviewView, AClickRestartsTheAnimation) {
     WindowFixture f;
     f.model->open(ChartKind::line);
