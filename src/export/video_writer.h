@@ -54,11 +54,11 @@ const char* encoderName(ExportCodec codec);
 std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio rate);
 int keyFrameInterval(RateRatio rate);
 
-// The x265 parameters of an HEVC track: quiet, closed groups of pictures (every key frame an IDR
-// frame, so that a seek to any frame shows that frame), and Main tier at the lowest level that
-// holds the frame size and rate: where the average bit rate lies above that level's Main-tier
-// limit, the rate and buffer of the VBV are capped at the limit, since the encoder would otherwise
-// signal High tier, which decoders limited to Main tier refuse.
+// The x265 parameters of an HEVC track: quiet, its threads bounded, closed groups of pictures
+// (every key frame an IDR frame, so that a seek to any frame shows that frame), and Main tier at the
+// lowest level that holds the frame size and rate: where the average bit rate lies above that
+// level's Main-tier limit, the rate and buffer of the VBV are capped at the limit, since the encoder
+// would otherwise signal High tier, which decoders limited to Main tier refuse.
 std::string x265Parameters(int width, int height, RateRatio rate, std::int64_t bitRate);
 
 // One frame in the encoder's pixel format. Move-only; owns its AVFrame. After it was appended the

@@ -4,6 +4,7 @@
 #include "app/app_model.h"
 #include "ui/export_sheet_texts.h"
 #include "ui/file_manager.h"
+#include "ui/settings/form_style.h"
 #include "ui/theme.h"
 
 #include <QCloseEvent>
@@ -11,13 +12,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -38,83 +39,34 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-bool digitsOfEqualWidth(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QChar('0'));
-    for (char digit = '1'; digit <= '9'; ++digit)
-        if (metrics.horizontalAdvance(QChar(digit)) != zero) return false;
-    return true;
-}
-
-// A font for numbers that change while they are read (length, progress): Qt 6.4 cannot switch on
-// tabular figures, so keep the font when its digits already share one width and otherwise take a
-// common interface family that has such digits, or the fixed-pitch system font as the last resort.
-QFont tabularDigitFont(const QFont& base) {
-    if (digitsOfEqualWidth(base)) return base;
-    for (const char* family : {"DejaVu Sans", "Noto Sans", "Liberation Sans"}) {
-        QFont candidate = base;
-        candidate.setFamilies({QString::fromLatin1(family)});
-        if (QFontInfo(candidate).family() == QLatin1String(family) && digitsOfEqualWidth(candidate))
-            return candidate;
-    }
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPointSizeF(base.pointSizeF());
-    return fixed;
-}
-
-QLabel* makeCaption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(Theme::TextStyle::caption, label->font()));
-    Theme::makeSecondary(*label);
-    return label;
-}
-
-bool isDark(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
-}
-
 QColor resultColour(bool failed, const QPalette& palette) {
-    // Darker tones on a light window, lighter ones on a dark window, so the text stays readable.
-    if (failed) return Theme::isDark(palette) ? QColor(0xFF, 0x6B, 0x60) : QColor(0xC6, 0x28, 0x28);
+    if (failed) return form::errorColor(palette);
+    // A darker green on a light window, a lighter one on a dark window, so the text stays readable.
     return Theme::isDark(palette) ? QColor(0x5B, 0xD2, 0x7A) : QColor(0x1E, 0x7E, 0x34);
 }
 
-// A filled warning triangle with an exclamation mark, or a filled circle with a check mark, in the
-// colour of the result text.
+// The warning triangle of the form's error lines, or a filled circle with a check mark cut out of
+// it, in the colour of the result text.
 QPixmap resultIcon(bool failed, const QColor& colour, qreal devicePixelRatio) {
-    const int side = qRound(resultIconSize * devicePixelRatio);
-    QPixmap pixmap(side, side);
+    if (failed)
+        return form::symbolPixmap(form::LineSymbol::warning, resultIconSize, colour, devicePixelRatio);
+    QPixmap pixmap(QSize(resultIconSize, resultIconSize) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal s = resultIconSize;
-    QPen mark(Qt::white, s * 0.13, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (failed) {
-        QPainterPath triangle;
-        triangle.moveTo(s * 0.5, s * 0.06);
-        triangle.lineTo(s * 0.97, s * 0.92);
-        triangle.lineTo(s * 0.03, s * 0.92);
-        triangle.closeSubpath();
-        painter.setPen(QPen(colour, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(colour);
-        painter.drawPath(triangle);
-        painter.setPen(mark);
-        painter.drawLine(QPointF(s * 0.5, s * 0.36), QPointF(s * 0.5, s * 0.6));
-        painter.drawPoint(QPointF(s * 0.5, s * 0.77));
-    } else {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
-        painter.setPen(mark);
-        painter.setBrush(Qt::NoBrush);
-        QPainterPath check;
-        check.moveTo(s * 0.28, s * 0.52);
-        check.lineTo(s * 0.44, s * 0.68);
-        check.lineTo(s * 0.73, s * 0.35);
-        painter.drawPath(check);
-    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(QPen(Qt::black, s * 0.13, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath check;
+    check.moveTo(s * 0.28, s * 0.52);
+    check.lineTo(s * 0.44, s * 0.68);
+    check.lineTo(s * 0.73, s * 0.35);
+    painter.drawPath(check);
     return pixmap;
 }
 
@@ -175,7 +127,7 @@ void ExportSheet::buildLayout() {
     codecPicker_ = new QComboBox(frame);
     codecPicker_->setObjectName(QStringLiteral("codecPicker"));
     rows->addRow(QStringLiteral("Format"), codecPicker_);
-    codecCaption_ = makeCaption({}, frame);
+    codecCaption_ = form::makeNoteLabel({}, frame);
     codecCaption_->setObjectName(QStringLiteral("codecCaption"));
     rows->addRow(codecCaption_);
 
@@ -185,10 +137,10 @@ void ExportSheet::buildLayout() {
     alphaLabel_ = new QLabel(QStringLiteral("Alpha-Kanal"), frame);
     rows->addRow(alphaLabel_, alphaPicker_);
     alphaCaption_ =
-        makeCaption(QStringLiteral("Straight wird von Premiere und Resolve ohne Nacharbeit korrekt "
-                                   "gelesen. Premultipliziert nur wählen, wenn dein Workflow es "
-                                   "verlangt."),
-                    frame);
+        form::makeNoteLabel(QStringLiteral("Straight wird von Premiere und Resolve ohne Nacharbeit korrekt "
+                                           "gelesen. Premultipliziert nur wählen, wenn dein Workflow es "
+                                           "verlangt."),
+                            frame);
     alphaCaption_->setObjectName(QStringLiteral("alphaCaption"));
     rows->addRow(alphaCaption_);
 
@@ -201,9 +153,10 @@ void ExportSheet::buildLayout() {
     formatValue_ = new QLabel(frame);
     formatValue_->setObjectName(QStringLiteral("formatValue"));
     rows->addRow(QStringLiteral("Bildformat"), formatValue_);
-    rows->addRow(makeCaption(QStringLiteral("Das Bildformat wechselst du in der Werkzeugleiste oder in der "
-                                            "Übersicht."),
-                             frame));
+    rows->addRow(
+        form::makeNoteLabel(QStringLiteral("Das Bildformat wechselst du in der Werkzeugleiste oder in der "
+                                           "Übersicht."),
+                            frame));
 
     frameRatePicker_ = new QComboBox(frame);
     frameRatePicker_->setObjectName(QStringLiteral("frameRatePicker"));
@@ -213,7 +166,7 @@ void ExportSheet::buildLayout() {
 
     lengthValue_ = new QLabel(frame);
     lengthValue_->setObjectName(QStringLiteral("lengthValue"));
-    lengthValue_->setFont(tabularDigitFont(lengthValue_->font()));
+    lengthValue_->setFont(form::monospacedDigitsFont(lengthValue_->font()));
     rows->addRow(QStringLiteral("Länge"), lengthValue_);
     column->addWidget(frame);
 
@@ -225,7 +178,7 @@ void ExportSheet::buildLayout() {
     progress->setSpacing(4);
     progressLabel_ = new QLabel(progressRow_);
     progressLabel_->setObjectName(QStringLiteral("progressLabel"));
-    progressLabel_->setFont(tabularDigitFont(progressLabel_->font()));
+    progressLabel_->setFont(form::monospacedDigitsFont(progressLabel_->font()));
     progressBar_ = new QProgressBar(progressRow_);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
     progressBar_->setRange(0, 1000);
@@ -443,13 +396,16 @@ void ExportSheet::chooseDestination() {
     }
     const ExportCodec codec = model_.exportSettings().codec;
 
-    QFileDialog dialog(this, QStringLiteral("Video exportieren"));
-    dialog.setObjectName(QStringLiteral("exportDestinationDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(isProRes(codec) ? QStringLiteral("QuickTime-Film (*.mov)")
-                                         : QStringLiteral("MPEG-4-Film (*.mp4)"));
-    dialog.setDefaultSuffix(qs(fileExtension(codec)));
+    // On the heap and watched: should the sheet go while the dialog runs its own event loop, the
+    // dialog goes with it, and nothing here touches either afterwards.
+    QPointer<ExportSheet> self(this);
+    QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Video exportieren"));
+    dialog->setObjectName(QStringLiteral("exportDestinationDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(isProRes(codec) ? QStringLiteral("QuickTime-Film (*.mov)")
+                                          : QStringLiteral("MPEG-4-Film (*.mp4)"));
+    dialog->setDefaultSuffix(qs(fileExtension(codec)));
     QString folder;
     if (const auto& last = model_.lastExportURL())
         folder = QFileInfo(QString::fromStdString(last->string())).absolutePath();
@@ -457,11 +413,13 @@ void ExportSheet::chooseDestination() {
         folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
         if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
     }
-    dialog.setDirectory(folder);
-    dialog.selectFile(qs(model_.suggestedFileName()));
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.first().isEmpty()) return;
+    dialog->setDirectory(folder);
+    dialog->selectFile(qs(model_.suggestedFileName()));
+    const int answer = dialog->exec();
+    if (!self || !dialog) return;
+    const QStringList files = dialog->selectedFiles();
+    delete dialog.data();
+    if (answer != QDialog::Accepted || files.isEmpty() || files.first().isEmpty()) return;
     model_.startExport(std::filesystem::path(withFileExtension(files.first().toStdString(), codec)));
 }
 

@@ -88,8 +88,8 @@ QIcon icon(const QString& name, const QString& fallback) {
 }
 
 QFont font(TextStyle style, const QFont& base) {
-    // The ratios of the usual desktop type scale (large title 26, title 2 17, title 3 15, callout 12,
-    // caption 10 at a body of 13), applied to whatever size the desktop chose for its body text.
+    // The ratios of the usual desktop type scale (large title 26, title 2 17, title 3 15, callout 12 at a
+    // body of 13), applied to whatever size the desktop chose for its body text.
     QFont f = base;
     const double size = base.pointSizeF() > 0 ? base.pointSizeF() : 10.0;
     switch (style) {
@@ -107,9 +107,6 @@ QFont font(TextStyle style, const QFont& base) {
         f.setPointSizeF(size * 12.0 / 13.0);
         break;
     case TextStyle::body:
-        break;
-    case TextStyle::caption:
-        f.setPointSizeF(size * 10.0 / 13.0);
         break;
     }
     return f;

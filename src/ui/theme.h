@@ -31,7 +31,7 @@ bool isDark(const QPalette& palette);
 QIcon icon(const QString& name, const QString& fallback = {});
 
 // The text sizes of the views, relative to the application font (which is the body text).
-enum class TextStyle { largeTitle, title2, title3, callout, body, caption };
+enum class TextStyle { largeTitle, title2, title3, callout, body };
 QFont font(TextStyle style, const QFont& base);
 // The text colour for secondary lines (captions, descriptions, hints) of a palette.
 QColor secondaryText(const QPalette& palette);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace kelvaron {
@@ -320,6 +321,15 @@ TEST_F(ExportSheetTest, DialogProposesTheSuggestedNameAndOnlyTheCodecsFileType) 
         EXPECT_EQ(seen.nameFilters, QStringList{c.filter});
         EXPECT_EQ(seen.defaultSuffix, c.suffix);
     }
+    // A stored codec that a transparent document cannot use: the dialog already proposes the
+    // ProRes 4444 file that the export will write.
+    setBackground(BackgroundMode::transparent);
+    setSettings(ExportCodec::h264, ExportResolution::hd720, FrameRate::fps60);
+    const DialogAnswer seen = exportTo({});
+    ASSERT_TRUE(seen.answered);
+    EXPECT_EQ(seen.proposedName, "Kelvaron_Torte_720p60_ProRes4444_Alpha.mov");
+    EXPECT_EQ(seen.nameFilters, QStringList{"QuickTime-Film (*.mov)"});
+    EXPECT_EQ(model->exportSettings().codec, ExportCodec::prores4444);
 }
 
 TEST_F(ExportSheetTest, FailedExportLeavesTheSheetReadyForAnotherTry) {
@@ -327,14 +337,33 @@ TEST_F(ExportSheetTest, FailedExportLeavesTheSheetReadyForAnotherTry) {
     setDurations(1.0, 0.5);
     setSettings(ExportCodec::prores422HQ, ExportResolution::hd720, FrameRate::fps25);
 
+    // Through the dialog: a folder that does not exist.
     exportTo(QString::fromStdString((dir / "fehlt").string() + "/clip.mov"));
     ASSERT_TRUE(waitFor([&] { return exportEnded(); }));
     EXPECT_TRUE(model->exportFailed());
     EXPECT_TRUE(text("resultText").startsWith("Export konnte nicht starten: "))
         << text("resultText").toStdString();
-    EXPECT_TRUE(child("exportForm")->isEnabled());
-    EXPECT_TRUE(shows("exportButton") && child("exportButton")->isEnabled());
     EXPECT_FALSE(std::filesystem::exists(dir / "fehlt"));
+
+    // Destinations the dialog itself would not hand over, started directly: a folder, and a path
+    // through a file.
+    std::filesystem::create_directory(dir / "ordner.mov");
+    std::ofstream(dir / "datei") << "x";
+    for (const std::filesystem::path& destination : {dir / "ordner.mov", dir / "datei" / "clip.mov"}) {
+        SCOPED_TRACE(destination.string());
+        model->startExport(destination);
+        ASSERT_TRUE(waitFor([&] { return exportEnded(); }));
+        EXPECT_TRUE(model->exportFailed());
+        EXPECT_TRUE(text("resultText").startsWith("Export konnte nicht starten: "))
+            << text("resultText").toStdString();
+        const QColor colour = child("resultText")->palette().color(QPalette::WindowText);
+        EXPECT_GT(colour.red(), colour.green());
+        EXPECT_TRUE(child("exportForm")->isEnabled());
+        EXPECT_TRUE(shows("exportButton") && child("exportButton")->isEnabled());
+        EXPECT_FALSE(shows("revealButton"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "ordner.mov"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2); // nothing beside them
 
     // Typed without its extension: the file gets the codec's.
     exportTo(QString::fromStdString((dir / "clip").string()));

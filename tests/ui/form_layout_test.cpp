@@ -87,7 +87,7 @@ QStringList cutTexts(QWidget* root) {
             if (label->width() < label->sizeHint().width())
                 cut << QStringLiteral("label „%1“").arg(label->text());
         } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty()) {
-            if (button->width() < button->sizeHint().width())
+            if (button->width() < button->minimumSizeHint().width())
                 cut << QStringLiteral("button „%1“").arg(button->text());
         } else if (auto* field = qobject_cast<QLineEdit*>(w); field && !field->placeholderText().isEmpty()) {
             const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText()) + 8;

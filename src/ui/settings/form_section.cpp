@@ -60,7 +60,13 @@ QLabel* FormSection::addLabelledRow(const QString& title, QWidget* field) {
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(label);
     field->setParent(row);
-    layout->addWidget(field, 1);
+    if (field->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) {
+        // A control of fixed size (a colour well) sits at the start of its column.
+        layout->addWidget(field);
+        layout->addStretch(1);
+    } else {
+        layout->addWidget(field, 1);
+    }
     rows_->addWidget(row);
     rowOf_.emplace_back(field, row);
     labels_.push_back(label);

@@ -25,6 +25,9 @@ signals:
     // The user turned an option on.
     void picked(int index);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QButtonGroup* group_ = nullptr;
 };
