@@ -32,8 +32,6 @@ struct Animation {
 struct Options {
     // Workers to use; none means the rule of workerCount() on this machine's processors.
     std::optional<int> workers;
-    // Replaces the packet hook the exporter would set (ProRes 4444 with alpha) for every codec.
-    PacketRewrite packetRewrite;
 };
 
 // 1 for one processor or fewer, else half the processors (rounded down), at most 4.
