@@ -37,7 +37,7 @@ PacketRewrite proresFrameRewrite() {
 }
 
 // One frame of the pool: the BGRA memory the renderer draws into and the converted frame the
-// encoder takes. 64-byte aligned rows keep libswscale on its fast paths.
+// encoder takes. 64-byte aligned rows start on cache lines, where the conversion reads them fastest.
 struct Slot {
     struct Free {
         void operator()(std::uint8_t* p) const { av_free(p); }

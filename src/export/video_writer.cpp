@@ -1,4 +1,4 @@
-// The FFmpeg side of an export: container and encoder setup, BGRA → YUV conversion, the
+// The FFmpeg side of an export: container and encoder setup, frames for the BGRA → YUV conversion, the
 // send/receive loop with packet rewrite, and finishing or abandoning the file.
 #include "export/video_writer.h"
 
@@ -14,10 +14,10 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include "export/export_error.h"
+#include "export/yuv_convert.h"
 
 namespace kelvaron {
 
@@ -155,20 +155,35 @@ bool VideoFramePool::take(VideoFrame& frame) {
 
 // --- FrameConverter -----------------------------------------------------------------------------
 
-FrameConverter::FrameConverter(VideoFramePool& pool) : pool_(pool), format_(pool.format()) {
-    const VideoFrameFormat& format = format_;
-    const auto dst = static_cast<AVPixelFormat>(format.pixelFormat);
-    sws_ = sws_getContext(format.width, format.height, AV_PIX_FMT_BGRA, format.width, format.height, dst,
-                          SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!sws_) throw std::runtime_error("Keine Farbumrechnung nach " + std::string(av_get_pix_fmt_name(dst)));
-    // RGB in full range to BT.709 YUV in limited range. The table for the RGB side is not read.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(sws_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+namespace {
+
+std::optional<YuvLayout> layoutOf(int pixelFormat) {
+    switch (pixelFormat) {
+    case AV_PIX_FMT_YUV420P:
+        return YuvLayout::yuv420p;
+    case AV_PIX_FMT_YUV422P10LE:
+        return YuvLayout::yuv422p10;
+    case AV_PIX_FMT_YUV444P10LE:
+        return YuvLayout::yuv444p10;
+    case AV_PIX_FMT_YUVA444P10LE:
+        return YuvLayout::yuva444p10;
+    default:
+        return std::nullopt;
+    }
 }
 
-FrameConverter::~FrameConverter() {
-    sws_freeContext(sws_);
+} // namespace
+
+FrameConverter::FrameConverter(VideoFramePool& pool) : pool_(pool), format_(pool.format()) {
+    const auto layout = layoutOf(format_.pixelFormat);
+    if (!layout) {
+        const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(format_.pixelFormat));
+        throw std::runtime_error(std::string("Keine Farbumrechnung nach ") + (name ? name : "?"));
+    }
+    layout_ = *layout;
 }
+
+FrameConverter::~FrameConverter() = default;
 
 bool FrameConverter::convert(const Bitmap& bgra, VideoFrame& out) {
     AVFrame* f = out.get();
@@ -179,9 +194,12 @@ bool FrameConverter::convert(const Bitmap& bgra, VideoFrame& out) {
         if (!pool_.take(out)) return false;
         f = out.get();
     }
-    const std::uint8_t* src[4] = {bgra.data(), nullptr, nullptr, nullptr};
-    const int srcStride[4] = {bgra.stride(), 0, 0, 0};
-    sws_scale(sws_, src, srcStride, 0, format_.height, f->data, f->linesize);
+    YuvPlanes planes;
+    for (int i = 0; i < 4; ++i) {
+        planes.data[i] = f->data[i];
+        planes.linesize[i] = f->linesize[i];
+    }
+    convertBgraToYuv(layout_, bgra.data(), bgra.stride(), format_.width, format_.height, planes);
     tagBT709(f);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "export/export_settings.h"
+#include "export/yuv_convert.h"
 #include "render/bitmap.h"
 
 #include <cstdint>
@@ -19,7 +20,6 @@ struct AVFrame;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVPacket;
-struct SwsContext;
 
 namespace kelvaron {
 
@@ -99,11 +99,11 @@ private:
 
 // Converts drawn BGRA frames into a VideoFrame of the writer's format with BT.709 coefficients in
 // limited range (alpha, where kept, in full range), and tags the frame with BT.709 primaries,
-// transfer and matrix. One converter per thread: it holds libswscale state and is not thread-safe.
+// transfer and matrix (see yuv_convert.h for the arithmetic). One converter per thread.
 class FrameConverter {
 public:
     // Takes frame memory from `pool`, which must outlive the converter. Throws std::runtime_error
-    // when libswscale has no conversion for the pool's format.
+    // when there is no conversion into the pool's format.
     explicit FrameConverter(VideoFramePool& pool);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
@@ -115,7 +115,7 @@ public:
 private:
     VideoFramePool& pool_;
     VideoFrameFormat format_;
-    SwsContext* sws_ = nullptr;
+    YuvLayout layout_ = YuvLayout::yuv420p;
 };
 
 // Divides the colour bytes of every pixel by its alpha byte (rounded, capped at 255), turning the
