@@ -1,6 +1,7 @@
 // Draws and writes the installer background picture.
 #include "export/dmg_background.h"
 
+#include "export/batch_files.h"
 #include "model/rgb_color.h"
 #include "render/canvas.h"
 #include "render/fonts.h"
@@ -9,7 +10,6 @@
 
 #include <cmath>
 #include <exception>
-#include <system_error>
 
 namespace kelvaron::DMGBackground {
 
@@ -24,11 +24,17 @@ const char* const kProductName = "Kelvaron";
 const char* const kHint = "Zum Installieren Kelvaron in den Ordner „Programme“ ziehen.";
 
 // One line of text centred on the canvas's middle on its typographic width, baseline at `baseline`.
+// A line wider than the canvas runs off both sides; only the glyphs that can reach the canvas are
+// outlined, so a label of any length costs the time and memory of one picture's worth of glyphs.
 void drawCentred(Canvas& ctx, const std::string& text, FontWeight weight, double size, double baseline,
                  Color color) {
-    TextShape shape = TextShaper::shape(text, Fonts::defaultFont(weight, size));
+    const TextLine line = TextShaper::line(text, Fonts::defaultFont(weight, size));
+    const double left = kWidth / 2 - line.width / 2;
+    // A glyph's outline may reach beyond its advance; a few em either side covers any font's.
+    const double reach = 4 * size;
+    TextShape shape = TextShaper::shape(line, -left - reach, kWidth - left + reach);
     Canvas::StateGuard state(ctx);
-    ctx.translate(kWidth / 2 - shape.width / 2, baseline);
+    ctx.translate(left, baseline);
     ctx.setFillColor(color);
     ctx.fillPath(shape.path);
 }
@@ -78,18 +84,25 @@ std::optional<Bitmap> render(double scale, const std::string& versionLabel) {
     return picture;
 }
 
-void write(const std::filesystem::path& folder, const std::string& versionLabel) {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+MissingFiles write(const std::filesystem::path& folder, const std::string& versionLabel) {
+    MissingFiles missing;
+    const std::optional<std::string> folderProblem = makeFolder(folder);
     for (auto [scale, name] : {std::pair{1, "background.png"}, std::pair{2, "background@2x.png"}}) {
-        std::optional<Bitmap> picture = render(scale, versionLabel);
-        if (!picture) continue;
-        try {
-            PngWriter::write(*picture, folder / name, 72.0 * scale);
-        } catch (const std::exception&) {
-            // A file that cannot be written is left out; the other one may still succeed.
+        const std::filesystem::path path = folder / name;
+        if (folderProblem) {
+            missing.push_back({path, *folderProblem});
+            continue;
         }
+        std::optional<Bitmap> picture = render(scale, versionLabel);
+        if (!picture) {
+            missing.push_back({path, "das Bild konnte nicht gezeichnet werden"});
+            continue;
+        }
+        // The other file is still written when one fails.
+        if (std::optional<MissingFile> failed = writePicture(*picture, path, 72.0 * scale))
+            missing.push_back(std::move(*failed));
     }
+    return missing;
 }
 
 } // namespace kelvaron::DMGBackground

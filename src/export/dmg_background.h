@@ -2,6 +2,7 @@
 // an arrow and the hint to drag the program into the programs folder, at single and double size.
 #pragma once
 
+#include "export/batch_files.h"
 #include "render/bitmap.h"
 
 #include <filesystem>
@@ -17,8 +18,8 @@ namespace kelvaron::DMGBackground {
 std::optional<Bitmap> render(double scale, const std::string& versionLabel);
 
 // Creates the folder (with the folders above it) and writes "background.png" (scale 1, 72 dpi) and
-// "background@2x.png" (scale 2, 144 dpi) into it. Reports nothing: a folder or file that cannot be
-// made only leaves files out.
-void write(const std::filesystem::path& folder, const std::string& versionLabel);
+// "background@2x.png" (scale 2, 144 dpi) into it. A file that cannot be made is left out (no
+// partial file remains, the other file is still written) and returned with its reason.
+MissingFiles write(const std::filesystem::path& folder, const std::string& versionLabel);
 
 } // namespace kelvaron::DMGBackground

@@ -10,7 +10,7 @@ class ExportError : public std::runtime_error {
 public:
     enum class Kind {
         setup,     // the file or the writer could not be prepared; nothing was written
-        failed,    // writing started and then failed; the partial file stays
+        failed,    // writing started and then failed; the partial file has been removed
         cancelled, // the user cancelled; the partial file has been removed
     };
 

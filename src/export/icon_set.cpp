@@ -1,16 +1,16 @@
 // The program icon: a dark rounded square carrying a three-coloured ring chart, written as the ten
 // PNG images of an icon set.
+#include "export/batch_files.h"
 #include "export/self_test.h"
 #include "model/rgb_color.h"
 #include "render/canvas.h"
 #include "render/pie_layout.h"
-#include "render/png_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <numbers>
-#include <system_error>
 
 namespace kelvaron::SelfTest {
 
@@ -96,21 +96,31 @@ void drawIcon(Canvas& ctx, int edge) {
 
 } // namespace
 
-void writeIconSet(const std::filesystem::path& folder) {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+MissingFiles writeIconSet(const std::filesystem::path& folder) {
+    MissingFiles missing;
+    const std::optional<std::string> folderProblem = makeFolder(folder);
     for (const IconFile& file : kIconFiles) {
+        const std::filesystem::path path = folder / (std::string(file.name) + ".png");
+        if (folderProblem) {
+            missing.push_back({path, *folderProblem});
+            continue;
+        }
+        std::optional<MissingFile> failed;
         try {
             Bitmap bitmap(file.edge, file.edge);
             {
                 Canvas ctx(bitmap);
                 drawIcon(ctx, file.edge);
             }
-            PngWriter::write(bitmap, folder / (std::string(file.name) + ".png"));
-        } catch (const std::exception&) {
-            // A picture that cannot be made or written is left out.
+            failed = writePicture(bitmap, path);
+        } catch (const std::bad_alloc&) {
+            failed = MissingFile{path, "nicht genug Arbeitsspeicher"};
+        } catch (const std::exception& error) {
+            failed = MissingFile{path, error.what()};
         }
+        if (failed) missing.push_back(std::move(*failed));
     }
+    return missing;
 }
 
 } // namespace kelvaron::SelfTest

@@ -1,10 +1,7 @@
 // The PNG writing threads of PictureWriter.
 #include "export/picture_writer.h"
 
-#include "render/png_writer.h"
-
 #include <algorithm>
-#include <exception>
 #include <system_error>
 
 namespace kelvaron {
@@ -46,11 +43,15 @@ void PictureWriter::wait() {
     spaceFree_.wait(lock, [&] { return jobs_.empty() && busy_ == 0; });
 }
 
+MissingFiles PictureWriter::missingFiles() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return missing_;
+}
+
 void PictureWriter::writeNow(const Bitmap& picture, const std::filesystem::path& path) {
-    try {
-        PngWriter::write(picture, path);
-    } catch (const std::exception&) {
-        // Left out, as every file-system failure of the batch modes.
+    if (std::optional<MissingFile> missing = writePicture(picture, path)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        missing_.push_back(std::move(*missing));
     }
 }
 

@@ -2,6 +2,7 @@
 // thread drawing the next picture does not wait for the encoder.
 #pragma once
 
+#include "export/batch_files.h"
 #include "render/bitmap.h"
 
 #include <condition_variable>
@@ -14,9 +15,9 @@
 
 namespace kelvaron {
 
-// Threads: `write` and the destructor are called by one thread, the owner. The pictures are encoded
-// on the writer's threads, in any order. Failures are not reported: a picture whose file cannot be
-// written is left out (PngWriter removes a partly written file).
+// Threads: `write`, `wait`, `missingFiles` and the destructor are called by one thread, the owner.
+// The pictures are encoded on the writer's threads, in any order. A picture whose file cannot be
+// written is left out (no partial file remains) and named by `missingFiles`.
 class PictureWriter {
 public:
     // `threads` workers (at least 1; fewer when the system has no more threads to give, and with none
@@ -32,6 +33,9 @@ public:
     void write(Bitmap picture, std::filesystem::path path);
     // Waits until every picture handed over so far has been written.
     void wait();
+    // The pictures handed over so far that could not be written, with their reasons, in the order
+    // they failed. Call after wait().
+    MissingFiles missingFiles();
 
 private:
     struct Job {
@@ -39,7 +43,7 @@ private:
         std::filesystem::path path;
     };
     void work();
-    static void writeNow(const Bitmap& picture, const std::filesystem::path& path);
+    void writeNow(const Bitmap& picture, const std::filesystem::path& path);
 
     const std::size_t queueLimit_;
     std::mutex mutex_;
@@ -48,6 +52,7 @@ private:
     std::deque<Job> jobs_;
     std::size_t busy_ = 0; // jobs taken by a worker and not finished
     bool closing_ = false;
+    MissingFiles missing_;
     std::vector<std::thread> workers_;
 };
 

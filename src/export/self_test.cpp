@@ -1,9 +1,7 @@
-// The batch-mode choice and the self-test run: style files, font report, sample pictures with the
-// pie legend report, and the eleven videos.
+// The self-test run: style files, font report, sample pictures with the pie legend report, and the
+// eleven videos; every file it could not write is named with its reason.
 #include "export/self_test.h"
 
-#include "app/app_info.h"
-#include "export/dmg_background.h"
 #include "export/export_error.h"
 #include "export/export_settings.h"
 #include "export/picture_writer.h"
@@ -12,44 +10,28 @@
 #include "model/chart_style.h"
 #include "model/style_file.h"
 #include "model/validation.h"
+#include "model/visible_text.h"
 #include "render/base_renderer.h"
 #include "render/bitmap.h"
 #include "render/chart_factory.h"
 #include "render/fonts.h"
 #include "render/pie_layout.h"
-#include "render/png_writer.h"
 #include "render/text_shaper.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string_view>
-#include <system_error>
 #include <thread>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace kelvaron::SelfTest {
 
 namespace {
-
-// The first argument equal to `flag`, or none.
-std::optional<size_t> find(const std::vector<std::string>& arguments, std::string_view flag) {
-    auto it = std::find(arguments.begin(), arguments.end(), flag);
-    if (it == arguments.end()) return std::nullopt;
-    return static_cast<size_t>(it - arguments.begin());
-}
-
-// A path as given on the command line; an empty argument means the current directory.
-std::filesystem::path folderArgument(const std::string& argument) {
-    return argument.empty() ? std::filesystem::path(".") : std::filesystem::path(argument);
-}
 
 // Fixed one-decimal text with a point, as the file names and timings use it.
 std::string oneDecimal(double value) {
@@ -63,79 +45,6 @@ std::string truncated(double value) {
     return std::to_string(static_cast<long long>(value));
 }
 
-// One text in straight double quotes, with quotes, backslashes and characters that show nothing
-// (controls, format characters, separators, unassigned code points, broken UTF-8) escaped, so that a
-// report line shows exactly what the message holds.
-std::string debugQuoted(std::string_view text) {
-    std::string out = "\"";
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            continue;
-        case '\\':
-            out += "\\\\";
-            continue;
-        case '\n':
-            out += "\\n";
-            continue;
-        case '\r':
-            out += "\\r";
-            continue;
-        case '\t':
-            out += "\\t";
-            continue;
-        case 0:
-            out += "\\0";
-            continue;
-        default:
-            break;
-        }
-        if (c < 0) c = 0xFFFD;
-        const int8_t type = u_charType(c);
-        if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR ||
-            type == U_PARAGRAPH_SEPARATOR || type == U_UNASSIGNED || type == U_SURROGATE || c == 0xFFFD) {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "\\u{%X}", static_cast<unsigned>(c));
-            out += buffer;
-        } else {
-            out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
-        }
-    }
-    return out + "\"";
-}
-
-bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (out) return true;
-    // A partly written plain file would be a broken style file; anything else stays as it is.
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-    return false;
-}
-
-// Draws one frame into a new picture and hands it to the writer; a picture that cannot be made is
-// left out, and so are the pictures of a chart kind without a renderer.
-void drawFrame(FrameRenderer* renderer, int width, int height, double time, PictureWriter& writer,
-               std::filesystem::path path) {
-    if (!renderer) return;
-    try {
-        Bitmap picture(width, height);
-        renderer->render(picture, width, height, time, /*preview=*/true);
-        writer.write(std::move(picture), std::move(path));
-    } catch (const std::exception&) {
-    }
-}
-
 class Report {
 public:
     explicit Report(std::ostream& out) : out_(out) {}
@@ -146,20 +55,63 @@ private:
     std::ostream& out_;
 };
 
-void styleFiles(const std::filesystem::path& folder, Report& report) {
+// What one run writes into: the folder, why it could not be made (then no file is tried), and the
+// files that are missing.
+struct Output {
+    std::filesystem::path folder;
+    std::optional<std::string> folderProblem;
+    MissingFiles missing;
+
+    void writeData(const std::filesystem::path& file, std::string_view bytes) {
+        if (folderProblem) {
+            missing.push_back({file, *folderProblem});
+        } else if (std::optional<MissingFile> failed = writeBatchFile(file, bytes)) {
+            missing.push_back(std::move(*failed));
+        }
+    }
+};
+
+// Draws one frame into a new picture and hands it to the writer; a picture that cannot be drawn is
+// missing, and so are the pictures of a chart kind without a renderer.
+void drawFrame(FrameRenderer* renderer, int width, int height, double time, PictureWriter& writer,
+               std::filesystem::path path, Output& output) {
+    if (output.folderProblem) {
+        output.missing.push_back({std::move(path), *output.folderProblem});
+        return;
+    }
+    if (!renderer) {
+        output.missing.push_back({std::move(path), "für diese Diagrammart gibt es keine Darstellung"});
+        return;
+    }
     try {
-        writeFile(folder / "vorlage_beispiel.json",
-                  StyleCodec::encode(ChartStyle("Beispiel", ChartConfig())));
-    } catch (const std::exception&) {
+        Bitmap picture(width, height);
+        renderer->render(picture, width, height, time, /*preview=*/true);
+        writer.write(std::move(picture), std::move(path));
+    } catch (const std::bad_alloc&) {
+        output.missing.push_back({std::move(path), "nicht genug Arbeitsspeicher"});
+    } catch (const std::exception& error) {
+        output.missing.push_back({std::move(path), error.what()});
+    }
+}
+
+void styleFiles(Output& output, Report& report) {
+    const std::filesystem::path example = output.folder / "vorlage_beispiel.json";
+    try {
+        output.writeData(example, StyleCodec::encode(ChartStyle("Beispiel", ChartConfig())));
+    } catch (const std::exception& error) {
+        output.missing.push_back({example, error.what()});
     }
     for (const ChartStyle& style : ChartStyle::builtIn()) {
+        const std::filesystem::path file =
+            output.folder / ("vorlage_" + style.scheme.value_or(style.name) + ".json");
         std::string data;
         try {
             data = StyleCodec::encode(style);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            output.missing.push_back({file, error.what()});
             continue;
         }
-        writeFile(folder / ("vorlage_" + style.scheme.value_or(style.name) + ".json"), data);
+        output.writeData(file, data);
         std::string scheme = "fehlt";
         try {
             ChartStyle decoded = StyleCodec::decode(data, "x.json");
@@ -219,7 +171,8 @@ std::optional<std::string> legendSizes(const ChartConfig& config, const std::vec
            ", Labelgröße " + sizes;
 }
 
-void samplePictures(const std::filesystem::path& folder, Report& report) {
+void samplePictures(Output& output, Report& report) {
+    const std::filesystem::path& folder = output.folder;
     // The pictures are drawn here, one renderer at a time, and encoded on the writer's threads.
     const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int encoders = std::clamp(processors - 1, 1, 4);
@@ -239,10 +192,11 @@ void samplePictures(const std::filesystem::path& folder, Report& report) {
         std::unique_ptr<FrameRenderer> landscape =
             ChartFactory::renderer(d, *v.parsed, CanvasFormat::landscape);
         for (double t : {0.9, 1.5, end})
-            drawFrame(landscape.get(), 1920, 1080, t, writer, folder / (n + "_t" + oneDecimal(t) + ".png"));
+            drawFrame(landscape.get(), 1920, 1080, t, writer, folder / (n + "_t" + oneDecimal(t) + ".png"),
+                      output);
         std::unique_ptr<FrameRenderer> portrait =
             ChartFactory::renderer(d, *v.parsed, CanvasFormat::portrait);
-        drawFrame(portrait.get(), 1080, 1920, end, writer, folder / ("hoch_" + n + ".png"));
+        drawFrame(portrait.get(), 1080, 1920, end, writer, folder / ("hoch_" + n + ".png"), output);
 
         if (d.kind == ChartKind::pie) {
             if (std::optional<std::string> sizes = legendSizes(d, *v.parsed)) report.line(n + ": " + *sizes);
@@ -250,6 +204,7 @@ void samplePictures(const std::filesystem::path& folder, Report& report) {
     }
     // Every picture is on disk before the videos take the processors.
     writer.wait();
+    for (MissingFile& missing : writer.missingFiles()) output.missing.push_back(std::move(missing));
 }
 
 struct VideoCase {
@@ -305,25 +260,26 @@ std::vector<VideoCase> videoCases() {
     return out;
 }
 
-void videos(const std::filesystem::path& folder, Report& report) {
+void videos(Output& output, Report& report) {
     for (const VideoCase& video : videoCases()) {
         Validation v = video.config.validate();
         if (!v.parsed) continue;
-        const auto path = folder / (video.name + (isProRes(video.settings.codec) ? ".mov" : ".mp4"));
+        const auto path = output.folder / (video.name + (isProRes(video.settings.codec) ? ".mov" : ".mp4"));
         const auto started = std::chrono::steady_clock::now();
         try {
+            // Without its folder no clip can be created; the export would only name a missing path.
+            if (output.folderProblem)
+                throw ExportError::setup("Datei kann nicht angelegt werden (" + *output.folderProblem + ")");
             VideoExporter::exportVideo(
                 video.config, *v.parsed, video.settings, video.format, path, [](double) {},
                 [] { return false; });
         } catch (const ExportError& error) {
             report.line(video.name + ": FEHLER " + error.errorDescription());
-            continue;
-        } catch (const std::filesystem::filesystem_error&) {
-            report.line(video.name + ": FEHLER Die vorhandene Datei „" + path.filename().string() +
-                        "“ konnte nicht ersetzt werden.");
+            output.missing.push_back({path, error.errorDescription()});
             continue;
         } catch (const std::exception& error) {
             report.line(video.name + ": FEHLER " + error.what());
+            output.missing.push_back({path, error.what()});
             continue;
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
@@ -342,63 +298,14 @@ std::string debugList(const std::vector<std::string>& texts) {
     return out + "]";
 }
 
-BatchMode batchMode(const std::vector<std::string>& arguments) {
-    if (auto i = find(arguments, "--icon"); i && *i + 1 < arguments.size())
-        return {BatchMode::Kind::iconSet, folderArgument(arguments[*i + 1]), std::nullopt};
-    if (auto i = find(arguments, "--dmg-background"); i && *i + 1 < arguments.size()) {
-        std::optional<std::string> label;
-        if (*i + 2 < arguments.size()) label = arguments[*i + 2];
-        return {BatchMode::Kind::dmgBackground, folderArgument(arguments[*i + 1]), label};
-    }
-    if (auto i = find(arguments, "--selftest")) {
-        std::filesystem::path folder = *i + 1 < arguments.size() ? folderArgument(arguments[*i + 1]) : ".";
-        return {BatchMode::Kind::selfTest, folder, std::nullopt};
-    }
-    return {};
-}
-
-void runIfRequested(const std::vector<std::string>& arguments) {
-    BatchMode mode = batchMode(arguments);
-    switch (mode.kind) {
-    case BatchMode::Kind::none:
-        return;
-    case BatchMode::Kind::iconSet:
-        writeIconSet(mode.folder);
-        break;
-    case BatchMode::Kind::dmgBackground: {
-        std::string label = mode.versionLabel
-                                ? *mode.versionLabel
-                                : AppInfo::info("KVVersionLabel").value_or("Entwicklungsversion");
-        DMGBackground::write(mode.folder, label);
-        break;
-    }
-    case BatchMode::Kind::selfTest: {
-        std::error_code ignored;
-        std::filesystem::create_directories(mode.folder, ignored);
-        run(mode.folder);
-        break;
-    }
-    }
-    std::cout.flush();
-    std::exit(0);
-}
-
-void runIfRequested(int argc, char** argv) {
-    std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
-    runIfRequested(arguments);
-}
-
-void run(const std::filesystem::path& folder, std::ostream& out) {
+MissingFiles run(const std::filesystem::path& folder, std::ostream& out) {
     Report report(out);
-    styleFiles(folder, report);
+    Output output{folder, makeFolder(folder), {}};
+    styleFiles(output, report);
     fontReport(report);
-    samplePictures(folder, report);
-    videos(folder, report);
-}
-
-void run(const std::filesystem::path& folder) {
-    run(folder, std::cout);
+    samplePictures(output, report);
+    videos(output, report);
+    return std::move(output.missing);
 }
 
 } // namespace kelvaron::SelfTest

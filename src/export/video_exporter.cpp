@@ -16,6 +16,7 @@ extern "C" {
 
 #include "export/export_error.h"
 #include "export/prores_bitstream.h"
+#include "model/visible_text.h"
 
 namespace kelvaron::VideoExporter {
 
@@ -215,14 +216,11 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
         renderers.push_back(std::move(r));
     }
 
-    // A folder at the destination is never removed: that would delete whatever it holds.
+    // A folder at the destination is never replaced: that would lose whatever it holds. A file or a
+    // link there stays until the writer moves the complete clip over it.
     std::error_code ec;
-    if (std::filesystem::is_directory(to, ec))
-        throw ExportError::setup("Am Ziel liegt ein Ordner: " + to.string());
-    if (std::filesystem::exists(std::filesystem::symlink_status(to, ec))) {
-        if (!std::filesystem::remove(to, ec) && ec)
-            throw std::filesystem::filesystem_error("Vorhandene Datei kann nicht ersetzt werden", to, ec);
-    }
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(to, ec)))
+        throw ExportError::setup("Am Ziel liegt ein Ordner: " + visiblePath(to));
 
     VideoWriterSettings ws;
     ws.codec = settings.codec;

@@ -41,7 +41,8 @@ int workerCount(int activeProcessors);
 // The processors this process may run on.
 int activeProcessorCount();
 
-// Writes the document's animation (build plus hold duration) to `to`, replacing a file there.
+// Writes the document's animation (build plus hold duration) to `to`, replacing a file or link there
+// only once the new clip is complete (VideoWriter).
 // Synchronous; returns when the file is complete. The renderers come from
 // ChartFactory::renderer(config, parsed, format), one per worker (video_exporter_chart.cpp, built
 // once the chart factory is part of the core).
@@ -52,10 +53,9 @@ int activeProcessorCount();
 // Frames are drawn and converted on the workers; at most two batches (2 × workers frames) exist.
 //
 // Throws ExportError: setup (a transparent background with another codec than ProRes 4444, an
-// invalid duration, a renderer that cannot be made, or a folder at the destination: nothing touched;
-// a file or track that cannot be created: no file), failed (the partial file stays), cancelled (the
-// partial file has been removed); and std::filesystem::filesystem_error when an existing
-// destination cannot be removed (the old file stays).
+// invalid duration, a renderer that cannot be made, a folder, pipe or device at the destination, a
+// file or track that cannot be created), failed or cancelled. In every case the destination is left
+// as it was (an older file stays) and no partial file remains.
 void exportVideo(const ChartConfig& config, const std::vector<ParsedSegment>& parsed,
                  const ExportSettings& settings, CanvasFormat format, const std::filesystem::path& to,
                  const Progress& progress, const IsCancelled& isCancelled);

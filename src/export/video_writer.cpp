@@ -3,9 +3,12 @@
 #include "export/video_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,18 +21,22 @@ extern "C" {
 
 #include "export/export_error.h"
 #include "export/yuv_convert.h"
+#include "model/german_reason.h"
 
 namespace kelvaron {
 
 namespace {
 
+// The reason of an FFmpeg error: system errors (a full disk, a missing permission) in German from the
+// program's one table of reasons, FFmpeg's own errors in its words.
 std::string avError(int code) {
+    if (code < 0 && -code < 4096) return germanReasonForErrno(-code);
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(code, text, sizeof text) < 0) return "FFmpeg-Fehler " + std::to_string(code);
     return text;
 }
 
-// A German reason with FFmpeg's own text in parentheses after it.
+// A German message with the reason in parentheses after it.
 std::string withReason(const std::string& german, int code) {
     return german + " (" + avError(code) + ")";
 }
@@ -218,8 +225,41 @@ void unpremultiply(Bitmap& bitmap) {
 
 // --- VideoWriter --------------------------------------------------------------------------------
 
+namespace {
+
+// The container writes through these onto the temporary file of the SafeFile (`opaque` is its
+// descriptor): created exclusively by the SafeFile, so FFmpeg never opens a path itself.
+int writeToFile(void* opaque, std::uint8_t* data, int size) {
+    const int file = static_cast<int>(reinterpret_cast<std::intptr_t>(opaque));
+    int written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(file, data + written, static_cast<size_t>(size - written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return AVERROR(errno);
+        }
+        written += static_cast<int>(n);
+    }
+    return size;
+}
+
+std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
+    const int file = static_cast<int>(reinterpret_cast<std::intptr_t>(opaque));
+    if (whence == AVSEEK_SIZE) {
+        struct stat st {};
+        if (::fstat(file, &st) != 0) return AVERROR(errno);
+        return st.st_size;
+    }
+    const off_t at = ::lseek(file, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
+
+constexpr int kIoBufferSize = 1 << 20;
+
+} // namespace
+
 VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSettings& settings)
-    : path_(path), settings_(settings) {
+    : settings_(settings) {
     quietLogging();
     const bool prores = isProRes(settings.codec);
     const auto pixelFormat = pixelFormatFor(settings);
@@ -307,11 +347,26 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
                     std::string(rawValue(settings.alphaMode)).c_str(), 0);
     }
 
-    ret = avio_open(&formatContext_->pb, file.c_str(), AVIO_FLAG_WRITE);
-    if (ret < 0) {
+    try {
+        file_ = std::make_unique<SafeFile>(path);
+    } catch (const FileWriteError& error) {
         av_dict_free(&muxerOptions);
-        throw ExportError::setup(withReason("Datei kann nicht angelegt werden", ret));
+        throw ExportError::setup(std::string("Datei kann nicht angelegt werden (") + error.what() + ")");
     }
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+    if (buffer) {
+        io_.reset(avio_alloc_context(buffer, kIoBufferSize, 1,
+                                     reinterpret_cast<void*>(static_cast<std::intptr_t>(file_->descriptor())),
+                                     nullptr, writeToFile, seekInFile));
+        if (!io_) av_free(buffer);
+    }
+    if (!io_) {
+        av_dict_free(&muxerOptions);
+        throw ExportError::setup(withReason("Datei kann nicht angelegt werden", AVERROR(ENOMEM)));
+    }
+    io_->seekable = AVIO_SEEKABLE_NORMAL;
+    formatContext_->pb = io_.get();
+    formatContext_->flags |= AVFMT_FLAG_CUSTOM_IO;
     ret = avformat_write_header(formatContext_.get(), &muxerOptions);
     av_dict_free(&muxerOptions);
     if (ret < 0) throw ExportError::setup(ret == AVERROR_UNKNOWN ? "unbekannter Fehler" : avError(ret));
@@ -320,9 +375,13 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
 VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::FormatClose::operator()(AVFormatContext* c) const {
-    // Closing without the trailer leaves the file as far as it was written.
-    if (c->pb) avio_closep(&c->pb);
+    // The output belongs to the writer (custom I/O); the container only lets go of it.
+    c->pb = nullptr;
     avformat_free_context(c);
+}
+void VideoWriter::IoFree::operator()(AVIOContext* io) const {
+    av_freep(&io->buffer);
+    avio_context_free(&io);
 }
 void VideoWriter::CodecFree::operator()(AVCodecContext* c) const {
     avcodec_free_context(&c);
@@ -412,15 +471,20 @@ void VideoWriter::finish() {
     failed_ = true; // nothing may be appended after the trailer
     ret = av_write_trailer(formatContext_.get());
     if (ret < 0) throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", ret));
-    ret = avio_closep(&formatContext_->pb);
-    if (ret < 0) throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", ret));
+    avio_flush(io_.get());
+    if (io_->error < 0)
+        throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", io_->error));
+    try {
+        file_->commit();
+    } catch (const FileWriteError& error) {
+        throw ExportError::failed(std::string("Datei konnte nicht abgeschlossen werden (") + error.what() +
+                                  ")");
+    }
 }
 
 void VideoWriter::cancel() {
-    if (formatContext_->pb) avio_closep(&formatContext_->pb);
     failed_ = true;
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    if (file_) file_->discard();
 }
 
 } // namespace kelvaron

@@ -5,6 +5,7 @@
 
 #include "export/export_settings.h"
 #include "export/yuv_convert.h"
+#include "model/safe_file.h"
 #include "render/bitmap.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 struct AVBufferPool;
+struct AVIOContext;
 struct AVFrame;
 struct AVCodecContext;
 struct AVFormatContext;
@@ -122,13 +124,15 @@ private:
 // premultiplied pixels the renderers draw into the straight colours that straight alpha stores.
 void unpremultiply(Bitmap& bitmap);
 
-// One video file being written. Not thread-safe: one thread appends and finishes. Destroying a writer
-// that was neither finished nor cancelled closes the file as it is (a partial file stays).
+// One video file being written. Not thread-safe: one thread appends and finishes. The clip is written
+// to a temporary file beside the destination (SafeFile) and takes the destination's name only when
+// finish() completed it: until then an older file there stays, and a writer destroyed without
+// finishing (failed, cancelled or abandoned) removes the temporary file and leaves no partial clip.
 class VideoWriter {
 public:
     // Creates the container (QuickTime for ProRes, MPEG-4 otherwise), opens the encoder, creates
-    // the file and writes its header. Throws ExportError::setup with the reason in German followed
-    // by FFmpeg's text; an encoder that cannot be opened leaves no file behind.
+    // the temporary file and writes the header into it. Throws ExportError::setup with the reason in
+    // German; nothing is left behind then, and the destination is untouched.
     VideoWriter(const std::filesystem::path& path, const VideoWriterSettings& settings);
     ~VideoWriter();
     VideoWriter(const VideoWriter&) = delete;
@@ -144,10 +148,11 @@ public:
     // throws ExportError::failed("Bild f konnte nicht geschrieben werden"), followed by FFmpeg's
     // reason in parentheses when there is one (the packet rewrite may refuse without a reason).
     void append(VideoFrame& frame, std::int64_t index);
-    // Drains the encoder, writes the trailer and closes the file. Throws ExportError::failed: for a
-    // packet as append does, else "Datei konnte nicht abgeschlossen werden" with FFmpeg's reason.
+    // Drains the encoder, writes the trailer, flushes the file to disk and moves it to the
+    // destination. Throws ExportError::failed: for a packet as append does, else "Datei konnte nicht
+    // abgeschlossen werden" with the reason; the destination is untouched then.
     void finish();
-    // Closes the file without finishing it and removes it; errors of the removal are ignored.
+    // Removes the temporary file without finishing it; errors of the removal are ignored.
     void cancel();
 
 private:
@@ -163,12 +168,17 @@ private:
     struct PacketFree {
         void operator()(AVPacket* p) const;
     };
+    struct IoFree {
+        void operator()(AVIOContext* io) const;
+    };
 
-    std::filesystem::path path_;
     VideoWriterSettings settings_;
     VideoFrameFormat format_;
     PacketRewrite rewrite_;
-    // Destroyed in reverse order: the packet, the encoder, then the container (closing the file).
+    // Destroyed in reverse order: the packet, the encoder, the container, its output on the file,
+    // then the file (removing the temporary file unless it was committed).
+    std::unique_ptr<SafeFile> file_;
+    std::unique_ptr<AVIOContext, IoFree> io_;
     std::unique_ptr<AVFormatContext, FormatClose> formatContext_;
     std::unique_ptr<AVCodecContext, CodecFree> codec_;
     std::unique_ptr<AVPacket, PacketFree> packet_;

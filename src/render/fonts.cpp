@@ -2,6 +2,7 @@
 // the catalogue with its localized order, the choice of a face for a weight and font resolution.
 #include "render/fonts.h"
 
+#include "model/german_reason.h"
 #include "render/resource_paths.h"
 
 #include <algorithm>
@@ -165,18 +166,6 @@ void registerDirectory(const std::filesystem::path& dir) {
     // A fixed order, so that of two files with one PostScript name the same one wins on every start.
     std::sort(files.begin(), files.end());
     for (const auto& f : files) FontLibrary::registerFile(f);
-}
-
-std::string germanReason(std::error_code ec) {
-    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
-        return "keine Berechtigung";
-    if (ec == std::errc::no_space_on_device) return "kein Speicherplatz frei";
-    if (ec == std::errc::read_only_file_system) return "schreibgeschützter Datenträger";
-    if (ec == std::errc::no_such_file_or_directory) return "Datei oder Ordner nicht gefunden";
-    if (ec == std::errc::is_a_directory) return "am Ziel liegt ein Ordner";
-    if (ec == std::errc::not_a_directory) return "ein Teil des Pfads ist kein Ordner";
-    if (ec == std::errc::file_too_large) return "Datei zu groß";
-    return "Systemfehler " + std::to_string(ec.value());
 }
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {

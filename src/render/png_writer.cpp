@@ -1,12 +1,13 @@
 // PNG encoding on libpng: premultiplied BGRA rows become straight RGBA rows, with optional pHYs.
 #include "render/png_writer.h"
 
+#include "model/safe_file.h"
+#include "model/visible_text.h"
+
 #include <cmath>
 #include <csetjmp>
-#include <cstdio>
 #include <png.h>
 #include <string>
-#include <system_error>
 
 namespace kelvaron {
 
@@ -96,17 +97,11 @@ std::vector<std::uint8_t> PngWriter::encode(const Bitmap& bitmap, std::optional<
 void PngWriter::write(const Bitmap& bitmap, const std::filesystem::path& path,
                       std::optional<double> dotsPerInch) {
     std::vector<std::uint8_t> bytes = encode(bitmap, dotsPerInch);
-    const std::string failed = "Die PNG-Datei „" + path.string() + "“ konnte nicht geschrieben werden.";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw PngError(failed);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        // Only a plain file can be a broken picture; a device or anything else stays as it is.
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-        throw PngError(failed);
+    try {
+        writeFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const FileWriteError& error) {
+        throw PngError("Die PNG-Datei „" + visiblePath(path) + "“ konnte nicht geschrieben werden (" +
+                       error.what() + ").");
     }
 }
 

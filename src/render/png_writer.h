@@ -24,8 +24,9 @@ namespace PngWriter {
 // resolution that is not a positive finite number.
 std::vector<std::uint8_t> encode(const Bitmap& bitmap, std::optional<double> dotsPerInch = std::nullopt);
 
-// Writes the PNG to `path`, replacing a file that is there. Throws PngError when the file cannot be
-// written; a partly written plain file is removed then, so no broken picture is left behind.
+// Writes the PNG to `path` through a SafeFile: a file or link there is replaced only by the complete
+// picture, a folder, pipe or device there is refused. Throws PngError naming the file and the German
+// reason when it cannot be written; nothing but the old file (or none) is left then.
 void write(const Bitmap& bitmap, const std::filesystem::path& path,
            std::optional<double> dotsPerInch = std::nullopt);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <hb.h>
+#include <limits>
 #include <memory>
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
@@ -238,8 +239,12 @@ double width(std::string_view text, const Font& font) {
 }
 
 TextShape shape(std::string_view text, const Font& font) {
+    const double everything = std::numeric_limits<double>::infinity();
+    return shape(line(text, font), -everything, everything);
+}
+
+TextShape shape(const TextLine& l, double minX, double maxX) {
     TextShape out;
-    TextLine l = line(text, font);
     out.width = l.width;
     struct Placed {
         const Path* outline;
@@ -251,6 +256,7 @@ TextShape shape(std::string_view text, const Font& font) {
         const Typeface& face = *run.font.typeface();
         const double k = run.font.scale();
         for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            if (!(run.positions[i].x >= minX && run.positions[i].x <= maxX)) continue;
             const Path& outline = face.glyphOutline(run.glyphs[i]);
             if (outline.isEmpty()) continue;
             // Font units (y up) to points on the y-down canvas, at the glyph's place on the line.

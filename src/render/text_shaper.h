@@ -45,6 +45,9 @@ namespace TextShaper {
 // and draw nothing. Invalid UTF-8 is drawn as U+FFFD.
 TextLine line(std::string_view text, const Font& font);
 TextShape shape(std::string_view text, const Font& font);
+// The outlines of a shaped line, of the glyphs whose origin lies from `minX` to `maxX` on the line
+// alone (the width stays the whole line's): what a picture shows of a line that runs off it.
+TextShape shape(const TextLine& line, double minX, double maxX);
 // line(text, font).width.
 double width(std::string_view text, const Font& font);
 

@@ -416,7 +416,8 @@ TEST(VideoExporter, ReplacesAnExistingDestination) {
     EXPECT_TRUE(decodesCleanly(file));
 }
 
-TEST(VideoExporter, CancelRemovesThePartialFile) {
+// A cancel removes what it wrote and leaves the file that was there before.
+TEST(VideoExporter, CancelLeavesTheOldFileAndNoPartialOne) {
     ScratchDir dir;
     VideoExporter::Options options;
     options.workers = 2;
@@ -441,7 +442,9 @@ TEST(VideoExporter, CancelRemovesThePartialFile) {
         });
         EXPECT_EQ(e.kind(), ExportError::Kind::cancelled);
         EXPECT_STREQ(e.what(), "Export abgebrochen.");
-        EXPECT_FALSE(fs::exists(file));
+        const std::vector<std::uint8_t> kept = readFile(file);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
         EXPECT_EQ(calls.cancelAsks, cancelAt);
         if (cancelAt == 1) {
             EXPECT_EQ(rendered, 0);
@@ -463,7 +466,7 @@ TEST(VideoExporter, ARefusedFrameIsReportedWithItsIndex) {
         [&] { exportWith(pattern(), lasting(0.2), {}, CanvasFormat::landscape, file, calls, 0, options); });
     EXPECT_EQ(e.kind(), ExportError::Kind::failed);
     EXPECT_STREQ(e.what(), "Export fehlgeschlagen: Bild 0 konnte nicht geschrieben werden");
-    EXPECT_TRUE(fs::exists(file)); // only a cancel removes the partial file
+    EXPECT_FALSE(fs::exists(file)); // a failed export leaves no partial file
 
     // A rewrite that keeps or replaces the bytes is muxed as it says.
     int seen = 0;
@@ -477,8 +480,8 @@ TEST(VideoExporter, ARefusedFrameIsReportedWithItsIndex) {
 }
 
 // A write error of the file itself (the process may write no more than 64 KiB) surfaces as a failure
-// with FFmpeg's own reason after the German words.
-TEST(VideoExporter, AWriteErrorBecomesAFailureWithFFmpegsReason) {
+// with the German reason after the German words, and leaves no partial file.
+TEST(VideoExporter, AWriteErrorBecomesAFailureWithTheGermanReason) {
     ScratchDir dir;
     const fs::path file = dir / "clip.mov";
     rlimit old{};
@@ -493,8 +496,9 @@ TEST(VideoExporter, AWriteErrorBecomesAFailureWithFFmpegsReason) {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(e.kind(), ExportError::Kind::failed);
-    EXPECT_NE(std::string(e.what()).find("(File too large)"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("(Datei zu groß)"), std::string::npos) << e.what();
     EXPECT_LT(calls.progress.size(), 25u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
 }
 
 TEST(VideoExporter, RendererFailures) {

@@ -116,12 +116,15 @@ TEST(DMGBackground, LabelFromTheInformationFileElseTheDevelopmentLabel) {
     EXPECT_EQ(pictures(bare / "implicit"), pictures(bare / "explicit"));
 }
 
-TEST(DMGBackground, UnwritableFolderLeavesFilesOutAndStillSucceeds) {
+TEST(DMGBackground, FolderThatCannotBeMadeNamesBothFilesAndFails) {
     auto folder = freshFolder("dmg_blocked");
     writeFile(folder / "taken", "a file where the folder should be");
     ProgramRun run = runProgram({"--dmg-background", "taken", "x"}, folder);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "„taken/background.png“ wurde nicht geschrieben: ein Teil des Pfads ist kein Ordner.\n"
+                       "„taken/background@2x.png“ wurde nicht geschrieben: ein Teil des Pfads ist kein "
+                       "Ordner.\n");
     EXPECT_EQ(readFile(folder / "taken"), "a file where the folder should be");
 }
 

@@ -213,12 +213,23 @@ TEST(SelfTestRun, WholeRunIntoTheCurrentFolder) {
 }
 
 // A folder that cannot be made (a file is in the way): no file is written, every export reports
-// its failure in its line, the rest of the report stays, and the run still ends with status 0.
-TEST(SelfTestRun, FolderThatCannotBeMadeLeavesFilesOutAndStillSucceeds) {
+// its failure with the real reason in its line, the rest of the report stays, every missing file
+// has its line on standard error, and the run ends with status 1.
+TEST(SelfTestRun, FolderThatCannotBeMadeLeavesFilesOutAndFails) {
     const auto folder = freshFolder("self_test_blocked");
     writeFile(folder / "taken", "kept");
     const ProgramRun run = runProgram({"--selftest", "taken"}, folder);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::vector<std::string> errors = lines(run.err);
+    EXPECT_EQ(errors.front(),
+              "„taken/vorlage_beispiel.json“ wurde nicht geschrieben: ein Teil des Pfads ist kein Ordner.");
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "„taken/01_standard_t0.9.png“ wurde nicht geschrieben: ein Teil des Pfads ist "
+                        "kein Ordner."),
+              errors.end());
+    EXPECT_EQ(errors.back(), "„taken/v_hoch_linie_hevc_4k50.mp4“ wurde nicht geschrieben: Export konnte "
+                             "nicht starten: Datei kann nicht angelegt werden (ein Teil des Pfads ist kein "
+                             "Ordner).");
     EXPECT_EQ(readFile(folder / "taken"), "kept");
     EXPECT_EQ(fileNames(folder), std::vector<std::string>{"taken"});
     const std::vector<std::string> report = lines(run.out);
@@ -227,7 +238,7 @@ TEST(SelfTestRun, FolderThatCannotBeMadeLeavesFilesOutAndStillSucceeds) {
     EXPECT_EQ(report[8].rfind("01_standard: Zahlengröße 72.0, ", 0), 0u);
     for (size_t i = 0; i < kVideos.size(); ++i) {
         const std::string name = kVideos[i].file.substr(0, kVideos[i].file.find('.'));
-        EXPECT_EQ(report[17 + i].rfind(name + ": FEHLER Export konnte nicht starten: ", 0), 0u)
-            << report[17 + i];
+        EXPECT_EQ(report[17 + i], name + ": FEHLER Export konnte nicht starten: Datei kann nicht angelegt "
+                                         "werden (ein Teil des Pfads ist kein Ordner)");
     }
 }

@@ -135,15 +135,16 @@ TEST(PngWriter, WritesAFileAndReportsFailuresInGerman) {
         PngWriter::write(bmp, missing);
         ADD_FAILURE() << "no error";
     } catch (const PngError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Die PNG-Datei „" + missing.string() + "“ konnte nicht geschrieben werden.");
+        EXPECT_EQ(std::string(e.what()), "Die PNG-Datei „" + missing.string() +
+                                             "“ konnte nicht geschrieben werden (Datei oder Ordner nicht "
+                                             "gefunden).");
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
 
-    // A full disk: the partly written file is removed.
+    // A device at the name is refused without being written to, and stays.
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_THROW(PngWriter::write(bmp, "/dev/full"), PngError);
-        EXPECT_TRUE(std::filesystem::exists("/dev/full")); // a device is not a partial file to remove
+        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
     }
 
     EXPECT_THROW(PngWriter::encode(Bitmap()), PngError);
