@@ -1,0 +1,278 @@
+// AppModel: the one application state (open chart kind, a document per kind, format, export
+// settings, style templates, export status, the current renderer and the preview bitmaps) with its
+// persistence in the user's settings, its document and style operations and the background export.
+// CancelFlag: the flag by which the user stops a running export.
+#pragma once
+
+#include "app/playback.h"
+#include "export/export_settings.h"
+#include "model/chart_config.h"
+#include "model/chart_style.h"
+#include "model/validation.h"
+#include "render/bitmap.h"
+#include "render/frame_renderer.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QSettings;
+
+namespace kelvaron {
+
+// One per export. The export sheet sets it from the main thread, the exporter's cancel callback
+// reads it from the export thread; the lock is held only for the single read or write.
+class CancelFlag {
+public:
+    bool value() const {
+        std::lock_guard guard(lock_);
+        return value_;
+    }
+    void setValue(bool v) {
+        std::lock_guard guard(lock_);
+        value_ = v;
+    }
+
+private:
+    mutable std::mutex lock_;
+    bool value_ = false;
+};
+
+// A drawn preview frame: Cairo ARGB32 premultiplied pixels (bytes B, G, R, A) owned by the model.
+// The memory stays valid and unchanged until two more frames have been drawn (the model draws into a
+// ring of three bitmaps) or the preview size changes, so the window can wrap it in a QImage of
+// Format_ARGB32_Premultiplied without copying.
+struct PreviewFrame {
+    const std::uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+// Lives on the main thread; every member is called there. Each published field `foo` has a getter,
+// `setFoo` and the signal `fooChanged`, emitted on every assignment, also of an equal value, after
+// the field's change handler (config, format, exportSettings) has run, so an observer always reads a
+// consistent state (validation and renderer already match the new document).
+//
+// Value conventions: ids of rows and styles are the 36-character upper-case UUID texts of the core
+// (std::string); texts are UTF-8 std::string; files are std::filesystem::path.
+//
+// Stores: the application's QSettings("Kelvaron", "Kelvaron") and, read only, the former product's
+// QSettings("local.quirn.app"), both in $XDG_CONFIG_HOME (default ~/.config). Failures of the stores
+// are never reported: an unreadable value gives its default, a failed write keeps the edit in memory.
+//
+// Threads: an export runs on one std::thread of the model, on copies of the document, rows, settings
+// and format; it reaches the model only through queued calls. Quitting the application (aboutToQuit)
+// and destroying the model cancel a running export and wait for it, so no thread outlives the model.
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    // Builds the state: migration of former settings, styles with the built-in ones seeded, the
+    // default style, one document per kind, "--open", format and "--format", export settings, first
+    // rebuild, clock started, save on quit, "--show-export" and "--show-styles" 1 s later.
+    // `arguments` is the whole command line (the program name first, as QCoreApplication gives it).
+    explicit AppModel(QStringList arguments, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // ---- Published fields ----------------------------------------------------------------------
+
+    // The chart kind on screen; none is the start page.
+    std::optional<ChartKind> screen() const { return screen_; }
+    void setScreen(std::optional<ChartKind> value);
+    // The open document. The change handler stores it for its kind, cleans face names after a change
+    // of family, applies the transparency rule, rebuilds and schedules the save.
+    const ChartConfig& config() const { return config_; }
+    void setConfig(ChartConfig value);
+    // Written to the store at once; rebuilds and restarts the clock.
+    CanvasFormat format() const { return format_; }
+    void setFormat(CanvasFormat value);
+    // Marked for the delayed save when changed.
+    const ExportSettings& exportSettings() const { return exportSettings_; }
+    void setExportSettings(ExportSettings value);
+    // The outcome of validating config; set by rebuild().
+    const Validation& validation() const { return validation_; }
+    void setValidation(Validation value);
+    // Presents the export sheet.
+    bool showExport() const { return showExport_; }
+    void setShowExport(bool value);
+    const std::vector<ChartStyle>& styles() const { return styles_; }
+    void setStyles(std::vector<ChartStyle> value);
+    const std::optional<std::string>& defaultStyleID() const { return defaultStyleID_; }
+    void setDefaultStyleID(std::optional<std::string> value);
+    // The style last applied, saved or updated in this run (not stored).
+    const std::optional<std::string>& appliedStyleID() const { return appliedStyleID_; }
+    void setAppliedStyleID(std::optional<std::string> value);
+    // Presents the style manager.
+    bool showStyles() const { return showStyles_; }
+    void setShowStyles(bool value);
+    // Status line of the style operations (an import may give several lines).
+    const std::optional<std::string>& styleMessage() const { return styleMessage_; }
+    void setStyleMessage(std::optional<std::string> value);
+    // None when no export runs; 0 at the start, then the fraction 0 … 1 of frames written.
+    std::optional<double> exportProgress() const { return exportProgress_; }
+    void setExportProgress(std::optional<double> value);
+    // None while an export runs; afterwards "Gespeichert: " + file name, or the error's text.
+    const std::optional<std::string>& exportMessage() const { return exportMessage_; }
+    void setExportMessage(std::optional<std::string> value);
+    // After an export: true for every error except the user's cancellation.
+    bool exportFailed() const { return exportFailed_; }
+    void setExportFailed(bool value);
+    // After a successful export: the written file.
+    const std::optional<std::filesystem::path>& lastExportURL() const { return lastExportURL_; }
+    void setLastExportURL(std::optional<std::filesystem::path> value);
+
+    // ---- Plain state -----------------------------------------------------------------------------
+
+    Playback& playback() { return *playback_; }
+    const Playback& playback() const { return *playback_; }
+    // The flag of the running export (the export sheet sets it to cancel); null when none runs.
+    const std::shared_ptr<CancelFlag>& cancelFlag() const { return cancelFlag_; }
+    // The stored document of every kind (always all six).
+    const std::map<ChartKind, ChartConfig>& stored() const { return stored_; }
+    // The current renderer; null when the document has no parsed rows.
+    const FrameRenderer* renderer() const { return renderer_.get(); }
+
+    // ---- Rebuild, persistence, preview -------------------------------------------------------
+
+    // Validation, parsed rows and renderer of config and format; the clock's length.
+    void rebuild();
+    // (Re)starts the 0.5 s delay after which saveNow() runs.
+    void scheduleSave();
+    // Writes the documents and export settings marked for saving, and cancels the delayed save.
+    void saveNow();
+    // Writes the style list and the default style at once.
+    void saveStyles();
+    // Whether a delayed save is pending.
+    bool isSavePending() const { return saveTimer_.isActive(); }
+    // Copies the former product's pie document and export settings into `store` when it holds no pie
+    // document yet.
+    static void migrateFromQuirn(QSettings& store);
+
+    // Draws the frame at `time` seconds into the next bitmap of the preview ring (made anew when the
+    // size changes) and returns a view of it; none without a renderer or for a size below 1 × 1.
+    std::optional<PreviewFrame> previewImage(int width, int height, double time);
+
+    // ---- Document operations (each assigns config once) -----------------------------------------
+
+    // Opens a chart kind: its stored document becomes config, the screen shows it, the clock restarts.
+    void open(ChartKind kind);
+    // Appends "10" / "Teil n"; nothing at 10 rows.
+    void addSegment();
+    // Removes the rows with that id; nothing below 3 rows.
+    void removeSegment(const std::string& id);
+    // Swaps the row with the one `by` places away; nothing past either end.
+    void moveSegment(const std::string& id, int by);
+    void resetColor(const std::string& id);
+    // Clears every own colour and the bar colour, line colour, palette and scheme.
+    void resetAllColors();
+    RGBColor defaultColor(int at) const;
+    // The row's own colour, else its default; white beyond the last row.
+    RGBColor effectiveColor(int at) const;
+    // The value that makes the rows sum to 100, as typed text; none when nothing is to balance.
+    std::optional<std::string> balancedLastValue() const;
+    void balanceLast();
+    // The kind's default document (with the default style), default export settings, clock restarted.
+    void resetAll();
+
+    // ---- Style operations ------------------------------------------------------------------------
+
+    std::optional<ChartStyle> appliedStyle() const;
+    void applyStyle(const ChartStyle& style);
+    void saveCurrentStyle(const std::string& name);
+    // `name` (or "Vorlage" when blank), made unique with " (2)", " (3)", … among the style names.
+    std::string uniqueStyleName(const std::string& name) const;
+    void updateStyle(const std::string& id);
+    void renameStyle(const std::string& id, const std::string& to);
+    void deleteStyle(const std::string& id);
+    void moveStyle(const std::string& id, int by);
+    // Writes the style file aside and renames it into place; reports in styleMessage.
+    void exportStyle(const std::string& id, const std::filesystem::path& to);
+    // Adds the styles of the files under unique names; reports in styleMessage, one line per failure.
+    void importStyles(const std::vector<std::filesystem::path>& from);
+
+    // ---- Export ------------------------------------------------------------------------------------
+
+    // Only ProRes 4444 for a transparent background, else all four codecs.
+    std::vector<ExportCodec> availableCodecs() const;
+    // E.g. "Kelvaron_Balken_1080p25_ProRes422HQ.mov".
+    std::string suggestedFileName() const;
+    // Starts the export to `to` on a background thread and returns at once. Does nothing without
+    // parsed rows, with validation errors or while an export runs.
+    void startExport(const std::filesystem::path& to);
+    // Sets the running export's cancel flag and waits until its thread has ended (its result is still
+    // handed back through the event loop). For quitting; the sheet only sets the flag.
+    void cancelAndWaitForExport();
+
+signals:
+    void screenChanged();
+    void configChanged();
+    void formatChanged();
+    void exportSettingsChanged();
+    void validationChanged();
+    void showExportChanged();
+    void stylesChanged();
+    void defaultStyleIDChanged();
+    void appliedStyleIDChanged();
+    void showStylesChanged();
+    void styleMessageChanged();
+    void exportProgressChanged();
+    void exportMessageChanged();
+    void exportFailedChanged();
+    void lastExportURLChanged();
+
+private:
+    void configDidChange(const ChartConfig& previous);
+    void loadStyles();
+    void loadDocuments();
+    void applyArguments();
+    void finishExport(const std::filesystem::path& url, std::exception_ptr error);
+    void reportExportProgress(double p, int& last);
+
+    QStringList arguments_;
+    std::unique_ptr<QSettings> store_;
+
+    std::optional<ChartKind> screen_;
+    ChartConfig config_;
+    CanvasFormat format_ = CanvasFormat::landscape;
+    ExportSettings exportSettings_;
+    Validation validation_;
+    bool showExport_ = false;
+    std::vector<ChartStyle> styles_;
+    std::optional<std::string> defaultStyleID_;
+    std::optional<std::string> appliedStyleID_;
+    bool showStyles_ = false;
+    std::optional<std::string> styleMessage_;
+    std::optional<double> exportProgress_;
+    std::optional<std::string> exportMessage_;
+    bool exportFailed_ = false;
+    std::optional<std::filesystem::path> lastExportURL_;
+
+    std::shared_ptr<CancelFlag> cancelFlag_;
+    Playback* playback_ = nullptr; // child of the model
+    std::map<ChartKind, ChartConfig> stored_;
+    std::optional<std::vector<ParsedSegment>> parsed_;
+    std::unique_ptr<FrameRenderer> renderer_;
+    std::vector<Bitmap> previewContexts_;
+    int previewIndex_ = 0;
+    std::set<ChartKind> dirtyKinds_;
+    bool exportDirty_ = false;
+    QTimer saveTimer_;
+    std::thread exportThread_;
+};
+
+} // namespace kelvaron

@@ -1,0 +1,165 @@
+// The application model's side of a video export: the codecs offered, the suggested file name, the
+// gate and start of an export on its own thread, its progress and its result on the main thread.
+#include "app/app_model.h"
+#include "export/export_error.h"
+#include "export/video_exporter.h"
+
+#include <algorithm>
+
+namespace kelvaron {
+
+namespace {
+
+std::string_view resolutionWord(ExportResolution r) {
+    switch (r) {
+    case ExportResolution::hd720:
+        return "720p";
+    case ExportResolution::hd1080:
+        return "1080p";
+    case ExportResolution::qhd1440:
+        return "1440p";
+    case ExportResolution::uhd2160:
+        return "2160p";
+    }
+    return "";
+}
+
+std::string_view frameRateWord(FrameRate rate) {
+    switch (rate) {
+    case FrameRate::fps23976:
+        return "23976";
+    case FrameRate::fps24:
+        return "24";
+    case FrameRate::fps25:
+        return "25";
+    case FrameRate::fps2997:
+        return "2997";
+    case FrameRate::fps30:
+        return "30";
+    case FrameRate::fps50:
+        return "50";
+    case FrameRate::fps5994:
+        return "5994";
+    case FrameRate::fps60:
+        return "60";
+    }
+    return "";
+}
+
+std::string codecWord(ExportCodec codec, bool transparent) {
+    switch (codec) {
+    case ExportCodec::prores422HQ:
+        return "ProRes422HQ";
+    case ExportCodec::prores4444:
+        return transparent ? "ProRes4444_Alpha" : "ProRes4444";
+    case ExportCodec::h264:
+        return "H264";
+    case ExportCodec::hevc:
+        return "HEVC";
+    }
+    return "";
+}
+
+} // namespace
+
+std::vector<ExportCodec> AppModel::availableCodecs() const {
+    if (config_.background == BackgroundMode::transparent) return {ExportCodec::prores4444};
+    return {allExportCodecs.begin(), allExportCodecs.end()};
+}
+
+std::string AppModel::suggestedFileName() const {
+    const ExportSettings& s = exportSettings_;
+    std::string name = "Kelvaron_";
+    name += words(config_.kind).fileWord;
+    name += "_";
+    if (format_ == CanvasFormat::portrait) name += "9x16_";
+    name += resolutionWord(s.resolution);
+    name += frameRateWord(s.frameRate);
+    name += "_";
+    name += codecWord(s.codec, config_.background == BackgroundMode::transparent);
+    name += isProRes(s.codec) ? ".mov" : ".mp4";
+    return name;
+}
+
+void AppModel::startExport(const std::filesystem::path& to) {
+    if (!parsed_ || !validation_.parsed || !validation_.errors.empty() || cancelFlag_) return;
+    const std::vector<ExportCodec> codecs = availableCodecs();
+    if (std::find(codecs.begin(), codecs.end(), exportSettings_.codec) == codecs.end()) {
+        ExportSettings settings = exportSettings_;
+        settings.codec = ExportCodec::prores4444;
+        setExportSettings(settings);
+    }
+    auto flag = std::make_shared<CancelFlag>();
+    cancelFlag_ = flag;
+    setExportProgress(0.0);
+    setExportMessage(std::nullopt);
+    setExportFailed(false);
+    setLastExportURL(std::nullopt);
+
+    // The thread of the previous export has handed back its result and ended; collect it.
+    if (exportThread_.joinable()) exportThread_.join();
+    exportThread_ = std::thread([this, flag, config = config_, parsed = *parsed_, settings = exportSettings_,
+                                 format = format_, url = to] {
+        int last = -1; // the last per mille reported, private to this export
+        std::exception_ptr error;
+        try {
+            VideoExporter::exportVideo(
+                config, parsed, settings, format, url, [&](double p) { reportExportProgress(p, last); },
+                [&flag] { return flag->value(); });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Posted to the model's thread; dropped if the model is gone by then (it waits for this
+        // thread before it goes, so it still exists while this line runs).
+        QMetaObject::invokeMethod(
+            this, [this, url, error] { finishExport(url, error); }, Qt::QueuedConnection);
+    });
+}
+
+void AppModel::reportExportProgress(double p, int& last) {
+    const int m = static_cast<int>(p * 1000); // truncated toward zero
+    if (m == last) return;
+    last = m;
+    QMetaObject::invokeMethod(
+        this,
+        [this, p] {
+            // An update queued before the result but run after it must not bring the progress back.
+            if (exportProgress_) setExportProgress(p);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppModel::finishExport(const std::filesystem::path& url, std::exception_ptr error) {
+    if (exportThread_.joinable()) exportThread_.join();
+    cancelFlag_.reset();
+    setExportProgress(std::nullopt);
+    if (!error) {
+        setExportFailed(false);
+        setLastExportURL(url);
+        setExportMessage("Gespeichert: " + url.filename().string());
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const ExportError& e) {
+        setExportFailed(e.kind() != ExportError::Kind::cancelled);
+        setExportMessage(e.errorDescription());
+    } catch (const std::filesystem::filesystem_error&) {
+        setExportFailed(true);
+        setExportMessage("Export fehlgeschlagen: Die vorhandene Datei „" + url.filename().string() +
+                         "“ konnte nicht ersetzt werden.");
+    } catch (const std::exception& e) {
+        setExportFailed(true);
+        setExportMessage(std::string("Export fehlgeschlagen: ") + e.what());
+    } catch (...) {
+        setExportFailed(true);
+        setExportMessage("Export fehlgeschlagen: unbekannter Fehler.");
+    }
+}
+
+void AppModel::cancelAndWaitForExport() {
+    if (cancelFlag_) cancelFlag_->setValue(true);
+    if (exportThread_.joinable()) exportThread_.join();
+}
+
+} // namespace kelvaron
