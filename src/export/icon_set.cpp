@@ -11,6 +11,9 @@
 #include <exception>
 #include <new>
 #include <numbers>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace kelvaron::SelfTest {
 
@@ -96,29 +99,50 @@ void drawIcon(Canvas& ctx, int edge) {
 
 } // namespace
 
+namespace {
+
+std::optional<MissingFile> writeIcon(const IconFile& file, const std::filesystem::path& path) {
+    try {
+        Bitmap bitmap(file.edge, file.edge);
+        {
+            Canvas ctx(bitmap);
+            drawIcon(ctx, file.edge);
+        }
+        return writePicture(bitmap, path);
+    } catch (const std::bad_alloc&) {
+        return MissingFile{path, "nicht genug Arbeitsspeicher"};
+    } catch (const std::exception& error) {
+        return MissingFile{path, error.what()};
+    }
+}
+
+} // namespace
+
 MissingFiles writeIconSet(const std::filesystem::path& folder) {
-    MissingFiles missing;
     const std::optional<std::string> folderProblem = makeFolder(folder);
-    for (const IconFile& file : kIconFiles) {
-        const std::filesystem::path path = folder / (std::string(file.name) + ".png");
-        if (folderProblem) {
-            missing.push_back({path, *folderProblem});
-            continue;
-        }
-        std::optional<MissingFile> failed;
-        try {
-            Bitmap bitmap(file.edge, file.edge);
-            {
-                Canvas ctx(bitmap);
-                drawIcon(ctx, file.edge);
+    constexpr std::size_t count = std::size(kIconFiles);
+    std::optional<MissingFile> results[count];
+    auto path = [&](std::size_t i) { return folder / (std::string(kIconFiles[i].name) + ".png"); };
+    // Each picture is drawn and written on a thread of its own: encoding the large ones is most of
+    // the work, and the pictures share nothing. Without a thread to be had, the caller makes it.
+    std::vector<std::thread> threads;
+    if (!folderProblem) {
+        for (std::size_t i = 0; i < count; ++i) {
+            auto make = [&, i] { results[i] = writeIcon(kIconFiles[i], path(i)); };
+            try {
+                threads.emplace_back(make);
+            } catch (const std::system_error&) {
+                make();
             }
-            failed = writePicture(bitmap, path);
-        } catch (const std::bad_alloc&) {
-            failed = MissingFile{path, "nicht genug Arbeitsspeicher"};
-        } catch (const std::exception& error) {
-            failed = MissingFile{path, error.what()};
         }
-        if (failed) missing.push_back(std::move(*failed));
+    }
+    for (std::thread& t : threads) t.join();
+    MissingFiles missing;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (folderProblem)
+            missing.push_back({path(i), *folderProblem});
+        else if (results[i])
+            missing.push_back(std::move(*results[i]));
     }
     return missing;
 }
