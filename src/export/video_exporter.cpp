@@ -37,14 +37,19 @@ PacketRewrite proresFrameRewrite() {
     };
 }
 
-// One frame of the pool: the BGRA memory the renderer draws into and the converted frame the
-// encoder takes. 64-byte aligned rows start on cache lines, where the conversion reads them fastest.
-struct Slot {
+// The BGRA memory one worker draws into and converts from. It is free again as soon as the frame is
+// converted, so each worker needs one, whichever set of slots it serves. 64-byte aligned rows start
+// on cache lines, where the conversion reads them fastest.
+struct PixelBuffer {
     struct Free {
         void operator()(std::uint8_t* p) const { av_free(p); }
     };
     std::unique_ptr<std::uint8_t, Free> bgra;
     int stride = 0;
+};
+
+// One frame of a batch: the converted frame the encoder takes.
+struct Slot {
     VideoFrame frame;
     // Written by the worker that drew the frame, read by the calling thread after the batch.
     bool converted = false; // false: no frame memory could be had
@@ -56,9 +61,11 @@ struct Slot {
 // workers still busy; the slots of a batch are touched by their worker only until wait() returns.
 class Workers {
 public:
-    Workers(std::vector<std::unique_ptr<FrameRenderer>> renderers, std::vector<Slot>* sets, FrameSize size,
-            RateRatio rate, bool unpremultiplyFrames, VideoFramePool& pool)
-        : sets_(sets), size_(size), rate_(rate), unpremultiply_(unpremultiplyFrames) {
+    Workers(std::vector<std::unique_ptr<FrameRenderer>> renderers, std::vector<PixelBuffer> buffers,
+            std::vector<Slot>* sets, FrameSize size, RateRatio rate, bool unpremultiplyFrames,
+            VideoFramePool& pool)
+        : sets_(sets), buffers_(std::move(buffers)), size_(size), rate_(rate),
+          unpremultiply_(unpremultiplyFrames) {
         const int n = static_cast<int>(renderers.size());
         for (int i = 0; i < n; ++i) converters_.push_back(std::make_unique<FrameConverter>(pool));
         renderers_ = std::move(renderers);
@@ -130,7 +137,8 @@ private:
         slot.renderError.clear();
         const std::int64_t f = job.start + index;
         try {
-            Bitmap bitmap(slot.bgra.get(), size_.width, size_.height, slot.stride);
+            PixelBuffer& buffer = buffers_[static_cast<std::size_t>(index)];
+            Bitmap bitmap(buffer.bgra.get(), size_.width, size_.height, buffer.stride);
             // The exact instant of frame f: f × denominator ticks of 1/numerator s.
             const double time = static_cast<double>(f * rate_.denominator) / rate_.numerator;
             renderers_[static_cast<std::size_t>(index)]->render(bitmap, size_.width, size_.height, time,
@@ -146,6 +154,7 @@ private:
     }
 
     std::vector<Slot>* sets_;
+    std::vector<PixelBuffer> buffers_;
     FrameSize size_;
     RateRatio rate_;
     bool unpremultiply_;
@@ -162,15 +171,15 @@ private:
     bool stop_ = false;
 };
 
-std::vector<Slot> makeSlots(int count, FrameSize size) {
-    std::vector<Slot> slots(static_cast<std::size_t>(count));
+std::vector<PixelBuffer> makeBuffers(int count, FrameSize size) {
+    std::vector<PixelBuffer> buffers(static_cast<std::size_t>(count));
     const int stride = (size.width * 4 + 63) / 64 * 64;
-    for (Slot& s : slots) {
-        s.stride = stride;
-        s.bgra.reset(static_cast<std::uint8_t*>(av_malloc(static_cast<std::size_t>(stride) * size.height)));
-        if (!s.bgra) throw std::bad_alloc();
+    for (PixelBuffer& b : buffers) {
+        b.stride = stride;
+        b.bgra.reset(static_cast<std::uint8_t*>(av_malloc(static_cast<std::size_t>(stride) * size.height)));
+        if (!b.bgra) throw std::bad_alloc();
     }
-    return slots;
+    return buffers;
 }
 
 } // namespace
@@ -236,10 +245,11 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     if (options.packetRewrite) writer.setPacketRewrite(options.packetRewrite);
 
     // Two sets of slots: the workers draw the next batch into one while this thread encodes the other.
-    std::vector<Slot> sets[2];
+    std::vector<Slot> sets[2] = {std::vector<Slot>(static_cast<std::size_t>(workers)),
+                                 std::vector<Slot>(static_cast<std::size_t>(workers))};
+    std::vector<PixelBuffer> buffers;
     try {
-        sets[0] = makeSlots(workers, size);
-        sets[1] = makeSlots(workers, size);
+        buffers = makeBuffers(workers, size);
     } catch (const std::bad_alloc&) {
         throw ExportError::failed("Kein Pixelpuffer verfügbar");
     }
@@ -248,7 +258,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     std::unique_ptr<Workers> pool;
     try {
         frames = std::make_unique<VideoFramePool>(writer.frameFormat());
-        pool = std::make_unique<Workers>(std::move(renderers), sets, size, rate,
+        pool = std::make_unique<Workers>(std::move(renderers), std::move(buffers), sets, size, rate,
                                          alphaOutput && settings.alphaMode == AlphaMode::straight, *frames);
     } catch (const std::exception& e) {
         throw ExportError::failed(std::string("Zeichenfläche konnte nicht erzeugt werden (") + e.what() +
