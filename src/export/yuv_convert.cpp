@@ -139,26 +139,10 @@ void convert420(const Kernels& k, const std::uint8_t* bgra, int stride, int widt
 
 } // namespace
 
-SimdLevel bestSimdLevel() {
-#if defined(__x86_64__)
-    static const SimdLevel level =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2")
-            ? SimdLevel::avx2
-            : SimdLevel::sse2;
-    return level;
-#else
-    return SimdLevel::sse2;
-#endif
-}
-
-const char* simdLevelName(SimdLevel level) {
-    return level == SimdLevel::avx2 ? "AVX2" : "SSE2";
-}
-
 void convertBgraToYuv(YuvLayout layout, const std::uint8_t* bgra, int stride, int width, int height,
                       const YuvPlanes& out, SimdLevel level) {
     // A processor without AVX2 never runs its kernels, whatever the caller asked for.
-    const Kernels& k = level == SimdLevel::avx2 && bestSimdLevel() == SimdLevel::avx2 ? kAvx2 : kSse2;
+    const Kernels& k = usableSimdLevel(level) == SimdLevel::avx2 ? kAvx2 : kSse2;
     if (width <= 0 || height <= 0) return;
     if (layout == YuvLayout::yuv420p) {
         convert420(k, bgra, stride, width, height, out);

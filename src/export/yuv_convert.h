@@ -3,6 +3,8 @@
 // SSE2 code chosen at run time.
 #pragma once
 
+#include "render/simd_level.h"
+
 #include <cstdint>
 
 namespace kelvaron {
@@ -13,12 +15,6 @@ enum class YuvLayout {
     yuv444p10,  // 10-bit, full chroma (ProRes 4444 without alpha)
     yuva444p10, // 10-bit, full chroma and alpha (ProRes 4444 with alpha)
 };
-
-enum class SimdLevel { sse2, avx2 };
-
-// The widest instruction set this processor runs.
-SimdLevel bestSimdLevel();
-const char* simdLevelName(SimdLevel level);
 
 // Destination planes: Y, Cb, Cr and (yuva444p10 only) alpha, with their byte strides.
 struct YuvPlanes {
