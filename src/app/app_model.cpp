@@ -348,7 +348,8 @@ std::optional<PreviewFrame> AppModel::previewImage(int width, int height, double
     if (previewContexts_.empty()) return std::nullopt;
     previewIndex_ = (previewIndex_ + 1) % int(previewContexts_.size());
     Bitmap& bitmap = previewContexts_[size_t(previewIndex_)];
-    renderer_->render(bitmap, width, height, time, true);
+    // An incomplete frame is not shown; the view keeps the previous one.
+    if (renderer_->render(bitmap, width, height, time, true)) return std::nullopt;
     return PreviewFrame{bitmap.data(), bitmap.width(), bitmap.height(), bitmap.stride()};
 }
 

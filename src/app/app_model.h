@@ -164,7 +164,8 @@ public:
     static void migrateFromQuirn(QSettings& store);
 
     // Draws the frame at `time` seconds into the next bitmap of the preview ring (made anew when the
-    // size changes) and returns a view of it; none without a renderer or for a size below 1 × 1.
+    // size changes) and returns a view of it; none without a renderer, for a size below 1 × 1, or when
+    // the frame could not be drawn completely.
     std::optional<PreviewFrame> previewImage(int width, int height, double time);
 
     // ---- Document operations (each assigns config once) -----------------------------------------
@@ -214,6 +215,10 @@ public:
     // Starts the export to `to` on a background thread and returns at once. Does nothing without
     // parsed rows, with validation errors or while an export runs.
     void startExport(const std::filesystem::path& to);
+    // The progress callback of an export, called on the export thread with the fraction p of frames
+    // written; `last` is the export's own last per mille. Only a new per mille crosses to the main
+    // thread (at most 1001 updates per export), where it is shown unless the result came first.
+    void reportExportProgress(double p, int& last);
     // Sets the running export's cancel flag and waits until its thread has ended (its result is still
     // handed back through the event loop). For quitting; the sheet only sets the flag.
     void cancelAndWaitForExport();
@@ -241,7 +246,6 @@ private:
     void loadDocuments();
     void applyArguments();
     void finishExport(const std::filesystem::path& url, std::exception_ptr error);
-    void reportExportProgress(double p, int& last);
 
     QStringList arguments_;
     std::unique_ptr<QSettings> store_;

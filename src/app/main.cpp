@@ -1,18 +1,34 @@
 // The program's entry: registers the fonts, runs a batch mode when the command line asks for one,
-// and otherwise would start the application window.
+// and otherwise opens the application window.
+#include "app/app_model.h"
 #include "app/batch_modes.h"
 #include "render/fonts.h"
+#include "ui/display_check.h"
+#include "ui/main_window.h"
+#include "ui/snapshot.h"
+#include "ui/theme.h"
+
+#include <QApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    using namespace kelvaron;
     // Fonts first, so that batch output uses the same fonts as the window.
-    kelvaron::Fonts::registerBundled();
-    if (std::optional<int> status = kelvaron::BatchModes::run(argc, argv)) return *status;
+    Fonts::registerBundled();
+    if (std::optional<int> status = BatchModes::run(argc, argv)) return *status;
 
-    // The window arrives with the application shell; until then only the batch modes run.
-    std::fputs("Das Programmfenster ist in dieser Version nicht verfügbar; verwenden Sie --selftest, "
-               "--icon oder --dmg-background.\n",
-               stderr);
-    return 1;
+    // Qt aborts the process when it reaches no display; say so in German instead.
+    if (!DisplayCheck::hasDisplay(DisplayCheck::current())) {
+        std::fwrite(DisplayCheck::kNoDisplayMessage.data(), 1, DisplayCheck::kNoDisplayMessage.size(), stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    Theme::install(app);
+    AppModel model(QApplication::arguments());
+    MainWindow window(model);
+    window.show();
+    Snapshot::scheduleIfRequested(QApplication::arguments());
+    return app.exec();
 }

@@ -85,7 +85,10 @@ void drawFrame(FrameRenderer* renderer, int width, int height, double time, Pict
     }
     try {
         Bitmap picture(width, height);
-        renderer->render(picture, width, height, time, /*preview=*/true);
+        if (std::optional<RenderFailure> failure = renderer->render(picture, width, height, time, true)) {
+            output.missing.push_back({std::move(path), failure->reason});
+            return;
+        }
         writer.write(std::move(picture), std::move(path));
     } catch (const std::bad_alloc&) {
         output.missing.push_back({std::move(path), "nicht genug Arbeitsspeicher"});

@@ -141,8 +141,12 @@ private:
             Bitmap bitmap(buffer.bgra.get(), size_.width, size_.height, buffer.stride);
             // The exact instant of frame f: f × denominator ticks of 1/numerator s.
             const double time = static_cast<double>(f * rate_.denominator) / rate_.numerator;
-            renderers_[static_cast<std::size_t>(index)]->render(bitmap, size_.width, size_.height, time,
-                                                                false);
+            // An incomplete frame must not reach the file as if it were the picture.
+            if (std::optional<RenderFailure> failure = renderers_[static_cast<std::size_t>(index)]->render(
+                    bitmap, size_.width, size_.height, time, false)) {
+                slot.renderError = failure->reason.empty() ? "unbekannter Fehler" : failure->reason;
+                return;
+            }
             if (unpremultiply_) unpremultiply(bitmap);
             slot.converted = converters_[static_cast<std::size_t>(index)]->convert(bitmap, slot.frame);
         } catch (const std::exception& e) {

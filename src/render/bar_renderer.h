@@ -11,7 +11,9 @@
 #include "render/frame_renderer.h"
 #include "render/path.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvaron {
 
@@ -21,14 +23,40 @@ public:
     BarRenderer(ChartConfig config, CanvasFormat format, BarChartLayout layout);
 
     // The whole frame at `time` seconds; leaves nothing of its drawing state behind.
-    void render(Bitmap& bitmap, int width, int height, double time, bool preview) override;
+    std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,
+                                        bool preview) override;
 
     const BarChartLayout& layout() const { return layout_; }
 
 private:
+    // Where the animation stands at one time: each item's growth (0 … 1) and text opacity, the
+    // fade-in of baseline, series legend and headline, and the source line's opacity.
+    struct Moment {
+        std::vector<double> grow, textAlpha;
+        double fade = 0;
+        double sourceOpacity = 0;
+    };
+    // One text of an item's group, placed.
+    struct PlacedText {
+        std::shared_ptr<const TextShape> shape;
+        double x = 0;
+        double baseline = 0;
+        double size = 0;
+        Color color;
+    };
+
+    // `t` in milliseconds.
+    Moment momentAt(double t) const;
     // The outline of a bar or column grown to `grow` of its full length, with only its far end
     // rounded; none when the grown length is 0.01 or less.
     std::optional<Path> barPath(const Rect& rect, double grow) const;
+    // The bar group: backs, then fronts, each with its outline halo, casting one shadow.
+    void drawBars(Canvas& ctx, const std::vector<double>& grow, double scale);
+    void drawBarPaths(Canvas& ctx, const std::vector<std::optional<Path>>& paths, bool back);
+    // The label lines, the counting value and the back value of item `i`.
+    std::vector<PlacedText> itemTexts(std::size_t i, double grow);
+    void drawItemTexts(Canvas& ctx, std::size_t i, double grow, double alpha, double scale);
+    void drawSeriesLegend(Canvas& ctx, double fade, double scale);
 
     const BarChartLayout layout_;
 };

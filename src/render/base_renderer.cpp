@@ -8,19 +8,6 @@
 
 namespace kelvaron {
 
-double easeInOutCubic(double x) {
-    if (x < 0) return 0;
-    if (x > 1) return 1;
-    if (x < 0.5) return 4 * x * x * x;
-    const double f = 2 - 2 * x;
-    return 1 - f * f * f / 2;
-}
-
-double easeOutCubic(double x) {
-    const double f = 1 - x;
-    return 1 - f * f * f;
-}
-
 std::string shortestDecimal(double value) {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -31,23 +18,7 @@ std::string shortestDecimal(double value) {
 }
 
 BaseRenderer::BaseRenderer(ChartConfig config, CanvasFormat format)
-    : config_(std::move(config)), format_(format) {}
-
-double BaseRenderer::k() const {
-    return config_.buildDuration / 2.7;
-}
-
-double BaseRenderer::phase(double t, double start, double duration) const {
-    const double kk = k();
-    // A build of no length (or an unreadable one) shows the finished picture at once.
-    if (!(kk > 0) || !std::isfinite(kk)) return 1;
-    const double begin = start * kk;
-    const double length = duration * kk;
-    if (!(length > 0)) return t >= begin ? 1 : 0;
-    const double p = (t - begin) / length;
-    if (!(p > 0)) return 0; // also NaN
-    return p < 1 ? p : 1;
-}
+    : config_(std::move(config)), format_(format), timeline_(config_.buildDuration), text_(config_) {}
 
 double BaseRenderer::beginFrame(Canvas& ctx, int width, int height, bool preview) {
     ctx.save();
@@ -86,6 +57,12 @@ double BaseRenderer::beginFrame(Canvas& ctx, int width, int height, bool preview
     return m;
 }
 
+std::optional<RenderFailure> BaseRenderer::endFrame(Canvas& ctx) {
+    ctx.restore();
+    if (std::optional<std::string> failure = ctx.failure()) return RenderFailure{std::move(*failure)};
+    return std::nullopt;
+}
+
 void BaseRenderer::drawCheckerboard(Canvas& ctx, const Rect& rect, double cell) {
     Canvas::StateGuard state(ctx);
     ctx.setBlendMode(BlendMode::copy); // opaque over the whole bitmap: no need to clear it first
@@ -108,29 +85,6 @@ void BaseRenderer::drawCheckerboard(Canvas& ctx, const Rect& rect, double cell) 
     ctx.fillPath(squares);
 }
 
-std::shared_ptr<const TextShape> BaseRenderer::shape(std::string_view text, TextRole role, double size) {
-    std::string key;
-    key.reserve(text.size() + 24);
-    key.append(rawValue(role)).append("|").append(shortestDecimal(size)).append("|").append(text);
-    if (auto hit = shapeCache_.find(key); hit != shapeCache_.end()) return hit->second;
-    auto made = std::make_shared<const TextShape>(TextShaper::shape(text, font(role, size)));
-    // Count-up numbers make a new text in many frames; the cache is bounded by emptying it whole.
-    if (shapeCache_.size() > 4000) {
-        shapeCache_.clear();
-        shapeIndex_.clear();
-    }
-    shapeCache_.emplace(std::move(key), made);
-    shapeIndex_.emplace(made.get(), made);
-    return made;
-}
-
-const Font& BaseRenderer::font(TextRole role, double size) {
-    std::string key;
-    key.append(rawValue(role)).append("|").append(shortestDecimal(size));
-    if (auto hit = fontCache_.find(key); hit != fontCache_.end()) return hit->second;
-    return fontCache_.emplace(std::move(key), config_.font(role, size)).first->second;
-}
-
 double BaseRenderer::outlineScale() const {
     return config_.outline.width / 6;
 }
@@ -143,7 +97,7 @@ Rect BaseRenderer::textRect(const TextShape& shape, double x, double baseline) {
     return shape.bounds.offsetBy(x, baseline);
 }
 
-void BaseRenderer::beginLayer(Canvas& ctx, std::optional<Rect> around) {
+void BaseRenderer::beginPaddedLayer(Canvas& ctx, std::optional<Rect> around) {
     if (!around) {
         ctx.beginTransparencyLayer(std::nullopt);
         return;
@@ -156,40 +110,36 @@ void BaseRenderer::beginLayer(Canvas& ctx, std::optional<Rect> around) {
     ctx.beginTransparencyLayer(around->insetBy(-pad, -pad));
 }
 
-std::size_t BaseRenderer::CoverageKeyHash::operator()(const CoverageKey& k) const {
-    std::size_t h = std::hash<const void*>()(k.shape);
-    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-    for (double v : {k.lineWidth, k.device.a, k.device.b, k.device.c, k.device.d, k.device.tx, k.device.ty})
-        mix(std::hash<double>()(v));
-    mix(std::size_t(k.stroke));
-    mix(std::size_t(k.canvasWidth) * 65599u + std::size_t(k.canvasHeight));
-    return h;
-}
-
-void BaseRenderer::drawShapeCoverage(Canvas& ctx, const std::shared_ptr<const TextShape>& shape,
-                                     const Affine& placed, bool stroke) {
-    const CoverageKey key{
-        shape.get(), stroke,      stroke ? ctx.lineWidth() : 0, ctx.currentTransform().after(placed),
-        ctx.width(), ctx.height()};
-    auto hit = coverageCache_.find(key);
-    if (hit == coverageCache_.end()) {
-        std::shared_ptr<const CoverageMask> mask = ctx.coverage(shape->path, placed, stroke);
-        if (!mask) {
-            if (stroke)
-                ctx.strokePath(shape->path, placed);
-            else
-                ctx.fillPath(shape->path, placed);
+BaseRenderer::Group::Group(BaseRenderer& renderer, Canvas& ctx, const GroupLook& look)
+    : renderer_(renderer), ctx_(ctx), state_(ctx), replacesKind_(look.replacesKind) {
+    if (look.transform) ctx.concat(*look.transform);
+    ctx.setAlpha(look.alpha);
+    if (look.shadow) renderer.applyShadow(ctx, look.scale);
+    // A layer that composites at full opacity without a shadow adds nothing to drawing straight
+    // onto the frame but its memory and composite, so it is left out where nothing needs it.
+    const bool layered = look.layer == GroupLook::Layer::always ||
+                         (look.layer == GroupLook::Layer::whenNeeded && (look.shadow || look.alpha < 1));
+    if (!layered) return;
+    if (look.keep && !renderer.kept_.paused()) {
+        key_ = KeptKey::at(ctx, *look.keep);
+        if (renderer.kept_.draw(ctx, *key_)) {
+            fromKept_ = true;
             return;
         }
-        // Count-up numbers and sliding rows make new entries in many frames: bounded by emptying.
-        if (coverageCache_.size() >= 2000 || coverageBytes_ + mask->byteCount() > (std::size_t(64) << 20)) {
-            coverageCache_.clear();
-            coverageBytes_ = 0;
-        }
-        coverageBytes_ += mask->byteCount();
-        hit = coverageCache_.emplace(key, CoverageEntry{shape, std::move(mask)}).first;
     }
-    ctx.fillCoverage(*hit->second.mask, stroke);
+    if (look.padded)
+        renderer.beginPaddedLayer(ctx, look.bounds);
+    else
+        ctx.beginTransparencyLayer(look.bounds);
+    layerOpen_ = true;
+}
+
+BaseRenderer::Group::~Group() {
+    if (!layerOpen_) return;
+    if (key_)
+        renderer_.kept_.keep(ctx_, *key_, ctx_.endTransparencyLayerKeeping(), replacesKind_);
+    else
+        ctx_.endTransparencyLayer();
 }
 
 void BaseRenderer::drawText(Canvas& ctx, const TextShape& shape, double x, double baseline, double size,
@@ -197,25 +147,15 @@ void BaseRenderer::drawText(Canvas& ctx, const TextShape& shape, double x, doubl
     if (shape.path.isEmpty()) return;
     Canvas::StateGuard state(ctx);
     const Affine placed = Affine::translation(x, baseline);
-    // Shapes made by shape() are drawn through their kept coverage; others straight from the path.
-    auto indexed = shapeIndex_.find(&shape);
-    const std::shared_ptr<const TextShape>* cached =
-        indexed != shapeIndex_.end() ? &indexed->second : nullptr;
     if (config_.outline.enabled) {
         // The stroke lies under the fill, so the outline shows as a halo of half its width.
         ctx.setLineWidth(textOutlineWidth(size));
         ctx.setLineJoin(LineJoin::round);
         ctx.setStrokeColor(config_.outline.color.cgColor(1));
-        if (cached)
-            drawShapeCoverage(ctx, *cached, placed, true);
-        else
-            ctx.strokePath(shape.path, placed);
+        text_.draw(ctx, shape, placed, true);
     }
     ctx.setFillColor(color);
-    if (cached)
-        drawShapeCoverage(ctx, *cached, placed, false);
-    else
-        ctx.fillPath(shape.path, placed);
+    text_.draw(ctx, shape, placed, false);
 }
 
 void BaseRenderer::applyShadow(Canvas& ctx, double scale) {
@@ -228,52 +168,21 @@ void BaseRenderer::applyShadow(Canvas& ctx, double scale) {
                   s.color.cgColor(s.opacity));
 }
 
-std::string BaseRenderer::keptKey(const Canvas& ctx, std::string_view group) const {
-    const Affine t = ctx.currentTransform();
-    std::string key(group);
-    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, ctx.alpha()}) key.append("|").append(shortestDecimal(v));
-    return key;
-}
-
-bool BaseRenderer::drawKept(Canvas& ctx, std::string_view group) {
-    if (keepingPaused_) return false;
-    // Pictures belong to one canvas size; a preview that changes size starts afresh.
-    if (ctx.width() != keptWidth_ || ctx.height() != keptHeight_) {
-        kept_.clear();
-        keptBytes_ = 0;
-        keptWidth_ = ctx.width();
-        keptHeight_ = ctx.height();
+void BaseRenderer::drawBaseline(Canvas& ctx, Point from, Point to, double opacity, RGBColor textColor) {
+    Canvas::StateGuard state(ctx);
+    ctx.setAlpha(opacity);
+    ctx.setLineCap(LineCap::butt);
+    Path segment;
+    segment.moveTo(from);
+    segment.lineTo(to);
+    if (config_.outline.enabled) {
+        ctx.setStrokeColor(config_.outline.color.cgColor());
+        ctx.setLineWidth(config_.outline.width / 6 * 4 + 3);
+        ctx.strokePath(segment);
     }
-    auto hit = kept_.find(keptKey(ctx, group));
-    if (hit == kept_.end()) return false;
-    ctx.drawPicture(*hit->second);
-    return true;
-}
-
-void BaseRenderer::endLayerKeeping(Canvas& ctx, std::string_view group, std::string_view replaces) {
-    if (keepingPaused_) {
-        ctx.endTransparencyLayer();
-        return;
-    }
-    std::string key = keptKey(ctx, group);
-    std::shared_ptr<const LayerPicture> picture = ctx.endTransparencyLayerKeeping();
-    if (!picture || ctx.width() != keptWidth_ || ctx.height() != keptHeight_) return;
-    auto forget = [this](auto it) {
-        keptBytes_ -= it->second->byteCount();
-        return kept_.erase(it);
-    };
-    for (auto it = kept_.begin(); it != kept_.end();) {
-        if (it->first == key || (!replaces.empty() && std::string_view(it->first).starts_with(replaces)))
-            it = forget(it);
-        else
-            ++it;
-    }
-    if (keptBytes_ + picture->byteCount() > (std::size_t(128) << 20)) {
-        kept_.clear();
-        keptBytes_ = 0;
-    }
-    keptBytes_ += picture->byteCount();
-    kept_.emplace(std::move(key), std::move(picture));
+    ctx.setStrokeColor(textColor.cgColor(0.55));
+    ctx.setLineWidth(3);
+    ctx.strokePath(segment);
 }
 
 Rect BaseRenderer::headlineBounds(const HeadlineLayout& h) {
@@ -302,14 +211,14 @@ void BaseRenderer::drawHeadline(Canvas& ctx, const HeadlineLayout& h, double opa
         s2 = shape(*h.text2, TextRole::headline, h.size);
         x2 = h.centered ? h.x - s2->width / 2 : h.x;
     }
-    const Rect bounds = headlineBounds(h);
-
-    Canvas::StateGuard state(ctx);
-    ctx.setAlpha(opacity);
-    if (config_.shadow.enabled && config_.shadow.onLegend) applyShadow(ctx, scale);
-    const bool settled = opacity >= 1;
-    if (settled && drawKept(ctx, "headline")) return;
-    beginLayer(ctx, bounds);
+    const Group group(*this, ctx,
+                      {.alpha = opacity,
+                       .shadow = config_.shadow.enabled && config_.shadow.onLegend,
+                       .scale = scale,
+                       .bounds = headlineBounds(h),
+                       .layer = GroupLook::Layer::always,
+                       .keep = opacity >= 1 ? std::optional(GroupKey{KeptGroup::headline}) : std::nullopt});
+    if (group.fromKept()) return;
     ctx.setLineCap(LineCap::butt);
 
     Path rule;
@@ -326,28 +235,29 @@ void BaseRenderer::drawHeadline(Canvas& ctx, const HeadlineLayout& h, double opa
 
     drawText(ctx, *s1, x1, h.baseline, h.size, textColor.cgColor(1));
     if (s2) drawText(ctx, *s2, x2, h.baseline2, h.size, textColor.cgColor(1));
-    if (settled)
-        endLayerKeeping(ctx, "headline");
-    else
-        ctx.endTransparencyLayer();
 }
 
 void BaseRenderer::drawSource(Canvas& ctx, const SourceLayout& src, double opacity, double scale,
                               RGBColor textColor) {
     const auto s = shape(src.text, TextRole::source, src.size);
     const double x = src.centered ? src.x - s->width / 2 : src.x;
-    Canvas::StateGuard state(ctx);
-    ctx.setAlpha(opacity);
-    if (config_.shadow.enabled && config_.shadow.onLegend) applyShadow(ctx, scale);
-    const bool settled = opacity >= 1;
-    if (settled && drawKept(ctx, "source")) return;
-    beginLayer(ctx, sourceBounds(src));
+    const Group group(*this, ctx,
+                      {.alpha = opacity,
+                       .shadow = config_.shadow.enabled && config_.shadow.onLegend,
+                       .scale = scale,
+                       .bounds = sourceBounds(src),
+                       .layer = GroupLook::Layer::always,
+                       .keep = opacity >= 1 ? std::optional(GroupKey{KeptGroup::source}) : std::nullopt});
+    if (group.fromKept()) return;
     // Without an outline the source line recedes; with one it needs full strength to read.
     drawText(ctx, *s, x, src.baseline, src.size, textColor.cgColor(config_.outline.enabled ? 1 : 0.6));
-    if (settled)
-        endLayerKeeping(ctx, "source");
-    else
-        ctx.endTransparencyLayer();
+}
+
+void BaseRenderer::drawFrameTexts(Canvas& ctx, const std::optional<HeadlineLayout>& headline,
+                                  double headlineOpacity, const std::optional<SourceLayout>& source,
+                                  double sourceOpacity, double scale, RGBColor textColor) {
+    if (headline && headlineOpacity > 0) drawHeadline(ctx, *headline, headlineOpacity, scale, textColor);
+    if (source && sourceOpacity > 0) drawSource(ctx, *source, sourceOpacity, scale, textColor);
 }
 
 } // namespace kelvaron

@@ -181,7 +181,26 @@ void Canvas::restoreTo(int d) {
 }
 
 bool Canvas::canDraw() const {
-    return top().ctmValid && cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+    return top().ctmValid && error_ == CAIRO_STATUS_SUCCESS && cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+}
+
+void Canvas::noteStatus(cairo_t* cr) {
+    if (error_ == CAIRO_STATUS_SUCCESS) error_ = cairo_status(cr);
+}
+
+std::optional<std::string> Canvas::failure() const {
+    const cairo_status_t status = error_ != CAIRO_STATUS_SUCCESS ? cairo_status_t(error_) : cairo_status(cr_);
+    switch (status) {
+    case CAIRO_STATUS_SUCCESS:
+        return std::nullopt;
+    case CAIRO_STATUS_NO_MEMORY:
+        return "kein Arbeitsspeicher mehr frei";
+    case CAIRO_STATUS_INVALID_SIZE:
+    case CAIRO_STATUS_INVALID_STRIDE:
+        return "Bildgröße wird nicht unterstützt";
+    default:
+        return std::string("Zeichenfehler: ") + cairo_status_to_string(status);
+    }
 }
 
 bool Canvas::shadowActive(const State& s) const {
@@ -648,6 +667,7 @@ void Canvas::endTopLayer(std::shared_ptr<const LayerPicture>* keep) {
     cairo_pattern_t* group = nullptr;
     cairo_surface_t* surface = nullptr;
     if (layer.parent) {
+        noteStatus(cr_);
         cairo_destroy(cr_);
         cr_ = layer.parent;
         cairo_restore(cr_);
@@ -657,6 +677,7 @@ void Canvas::endTopLayer(std::shared_ptr<const LayerPicture>* keep) {
     } else {
         group = cairo_pop_group(cr_);
         cairo_restore(cr_); // the bounds' clip
+        noteStatus(cr_);
         if (cairo_pattern_get_surface(group, &surface) != CAIRO_STATUS_SUCCESS ||
             cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
             cairo_pattern_destroy(group);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelvaron {
@@ -129,6 +130,9 @@ private:
 // - The bitmap's pixels are up to date after `flush()` and after the canvas is gone. The bitmap
 //   must outlive the canvas. A canvas is used by one thread at a time; canvases over different
 //   bitmaps may draw on different threads at once.
+// - Failure: when the drawing library cannot draw (no memory for a layer, a bitmap larger than it
+//   accepts) the canvas stops drawing and `failure()` says why from then on. What it drew may be
+//   incomplete: a caller that hands the pixels on (an export) checks `failure()` after the frame.
 class Canvas {
 public:
     struct Shadow {
@@ -258,6 +262,10 @@ public:
     // Makes every pixel drawn so far visible in the bitmap's memory.
     void flush();
 
+    // Why the canvas stopped drawing (German, for an error text), or none while everything asked of
+    // it has been drawn. Once set it stays for the canvas's life.
+    std::optional<std::string> failure() const;
+
 private:
     struct State {
         Affine ctm;
@@ -301,6 +309,8 @@ private:
     void drawPicture(const LayerPicture& picture, double alpha, cairo_operator_t op);
     void setTransform(const Affine& t);
     bool canDraw() const;
+    // Keeps the first error of `cr` (the frame's context or a layer's) before it is discarded.
+    void noteStatus(cairo_t* cr);
     bool shadowActive(const State& s) const;
 
     // Device bounds of the path's points (control points included), grown by the stroke's reach
@@ -321,6 +331,7 @@ private:
     int height_ = 0;
     std::vector<State> states_;
     std::vector<Layer> layers_;
+    int error_ = 0; // the first cairo_status_t other than success
     CanvasWorkspace ownWorkspace_;
     CanvasWorkspace* work_; // ownWorkspace_ or the caller's
     AlphaBlur* blur_;       // the workspace's

@@ -32,15 +32,16 @@ std::string countUpText(const LayoutSegment& seg, double f) {
 ChartRenderer::ChartRenderer(ChartConfig config, CanvasFormat format, ChartLayout layout)
     : BaseRenderer(std::move(config), format), layout_(std::move(layout)) {}
 
-void ChartRenderer::render(Bitmap& bitmap, int width, int height, double time, bool preview) {
+std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, int height, double time,
+                                                   bool preview) {
     Canvas ctx(bitmap, width, height, canvasWorkspace());
     const double m = beginFrame(ctx, width, height, preview);
     const double t = time * 1000;
     const double sweepEnd = layout_.sweepEnd;
-    const double sweep = easeInOutCubic(phase(t, 300, 2000)) * sweepEnd;
-    const double headlineOpacity = phase(t, 0, 400);
-    const double sourceOpacity = phase(t, 2300, 400);
-    const double baseFade = phase(t, 2100, 500);
+    const double sweep = easeInOutCubic(timeline().phase(t, 300, 2000)) * sweepEnd;
+    const double headlineOpacity = timeline().phase(t, 0, 400);
+    const double sourceOpacity = timeline().phase(t, 2300, 400);
+    const double baseFade = timeline().phase(t, 2100, 500);
     const bool baseMode = layout_.buildMode == BuildMode::base;
     const std::vector<LayoutSegment>& segs = layout_.segments;
     const std::size_t n = segs.size();
@@ -76,7 +77,7 @@ void ChartRenderer::render(Bitmap& bitmap, int width, int height, double time, b
     double centerOpacity = 0, centerFill = 1;
     if (layout_.centerLabel) {
         centerFill = n == 0 ? 1 : (ends[0] - segs[0].a0) / std::max(segs[0].a1 - segs[0].a0, 1e-9);
-        centerOpacity = layout_.centerLabel->countsUp ? clamp01(sweep / 20) : phase(t, 1800, 500);
+        centerOpacity = layout_.centerLabel->countsUp ? clamp01(sweep / 20) : timeline().phase(t, 1800, 500);
     }
 
     // Settled groups drawn one after another (the legend rows from the first on and, once every
@@ -94,25 +95,26 @@ void ChartRenderer::render(Bitmap& bitmap, int width, int height, double time, b
     const bool runHeadline = afterRows && centerDone && headlineDone && layout_.headline;
     const bool runSource = afterRows && centerDone && headlineDone && layout_.source && sourceOpacity >= 1;
     if (settledRows > 0 || runCenter || runHeadline || runSource) {
-        const std::string run = "run|" + std::to_string(settledRows) + "|" + std::to_string(runCenter) +
-                                std::to_string(runHeadline) + std::to_string(runSource);
-        if (!drawKept(ctx, run)) {
-            Rect bounds;
-            for (std::size_t i = 0; i < settledRows; ++i)
-                bounds = bounds.united(rowBounds(layout_.rows[i], segs[i].finalText));
-            if (runCenter)
-                bounds = bounds.united(centerBounds(*layout_.centerLabel, layout_.centerLabel->text));
-            if (runHeadline) bounds = bounds.united(headlineBounds(*layout_.headline));
-            if (runSource) bounds = bounds.united(sourceBounds(*layout_.source));
-            beginLayer(ctx, bounds);
-            {
-                KeepingPause pause(*this); // kept as part of the run, not each on its own
-                for (std::size_t i = 0; i < settledRows; ++i) drawRow(ctx, layout_.rows[i], segs[i], 1, 1, m);
-                if (runCenter) drawCenter(ctx, *layout_.centerLabel, 1, 1, m);
-                if (runHeadline) drawHeadline(ctx, *layout_.headline, 1, m, layout_.textColor);
-                if (runSource) drawSource(ctx, *layout_.source, 1, m, layout_.textColor);
-            }
-            endLayerKeeping(ctx, run, "run|");
+        Rect bounds;
+        for (std::size_t i = 0; i < settledRows; ++i)
+            bounds = bounds.united(rowBounds(layout_.rows[i], segs[i].finalText));
+        if (runCenter) bounds = bounds.united(centerBounds(*layout_.centerLabel, layout_.centerLabel->text));
+        if (runHeadline) bounds = bounds.united(headlineBounds(*layout_.headline));
+        if (runSource) bounds = bounds.united(sourceBounds(*layout_.source));
+        // A run is named by the rows it holds and which of the three texts after them.
+        const long runIndex =
+            long(settledRows) * 8 + (runCenter ? 4 : 0) + (runHeadline ? 2 : 0) + (runSource ? 1 : 0);
+        const Group run(*this, ctx,
+                        {.bounds = bounds,
+                         .layer = GroupLook::Layer::always,
+                         .keep = GroupKey{KeptGroup::run, runIndex},
+                         .replacesKind = true});
+        if (!run.fromKept()) {
+            const auto pause = pauseKeeping(); // kept as part of the run, not each on its own
+            for (std::size_t i = 0; i < settledRows; ++i) drawRow(ctx, layout_.rows[i], segs[i], 1, 1, m);
+            if (runCenter) drawCenter(ctx, *layout_.centerLabel, 1, 1, m);
+            if (runHeadline) drawHeadline(ctx, *layout_.headline, 1, m, layout_.textColor);
+            if (runSource) drawSource(ctx, *layout_.source, 1, m, layout_.textColor);
         }
     }
 
@@ -120,12 +122,10 @@ void ChartRenderer::render(Bitmap& bitmap, int width, int height, double time, b
         drawRow(ctx, layout_.rows[i], segs[i], rowSteps[i].first, rowSteps[i].second, m);
     if (layout_.centerLabel && !runCenter)
         drawCenter(ctx, *layout_.centerLabel, centerOpacity, centerFill, m);
-    if (layout_.headline && headlineOpacity > 0 && !runHeadline)
-        drawHeadline(ctx, *layout_.headline, headlineOpacity, m, layout_.textColor);
-    if (layout_.source && sourceOpacity > 0 && !runSource)
-        drawSource(ctx, *layout_.source, sourceOpacity, m, layout_.textColor);
+    drawFrameTexts(ctx, layout_.headline, runHeadline ? 0 : headlineOpacity, layout_.source,
+                   runSource ? 0 : sourceOpacity, m, layout_.textColor);
 
-    ctx.restore(); // the state beginFrame saved
+    return endFrame(ctx);
 }
 
 void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double baseOpacity, double scale,
@@ -157,30 +157,34 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
     disc.addEllipse(square);
     const bool baseDisc = baseMode && baseOpacity > 0 && n > 0;
 
-    const OutlineSettings& outline = config_.outline;
-    const double gap = config_.gapWidth;
+    const OutlineSettings& outline = config().outline;
+    const double gap = config().gapWidth;
     const double hole = layout_.holeRadius;
-    const bool shadowed = config_.shadow.enabled && config_.shadow.onPie;
+    const bool shadowed = config().shadow.enabled && config().shadow.onPie;
     const bool cuts = gap > 0 || hole > 0;
     // Two layers: the outer one holds the halo and casts the shadow of the whole pie; the inner one
     // holds the slices, so that the cuts erase slices only. A layer that composites with nothing
     // but normal blending at full alpha gives the same picture as drawing straight into the frame,
     // and each layer costs a pass over the pie's pixels, so only the ones that matter are made:
     // without the outline the inner layer casts the shadow itself.
-    const bool outerLayer = outline.enabled && (shadowed || hole > 0);
-    // A finished pie is kept as the picture of its outermost layer, so it needs one.
+    const bool outerLayer = outline.enabled && (shadowed || hole > 0 || settled);
+    // A finished pie is kept as the picture of its outermost layer, so it needs one; with an
+    // outline that is the outer one, since the halo is part of the picture.
     const bool innerLayer = cuts || (shadowed && !outerLayer) || (settled && !outerLayer);
 
-    Canvas::StateGuard state(ctx);
-    if (shadowed) applyShadow(ctx, scale);
-    if (settled && drawKept(ctx, "pie")) return;
     // The layers are bounded by what they hold: the halo reaches the outline width past the rim, the
     // slices the rim itself (2 units more for antialiasing). The canvas lets a layer's shadow reach
     // past its bounds, so the shadow's own margin would only make every layer pass larger.
-    const Rect outerBounds = square.insetBy(-(outline.enabled ? outline.width : 0) - 2,
-                                            -(outline.enabled ? outline.width : 0) - 2);
-    const Rect innerBounds = square.insetBy(-2, -2);
-    if (outerLayer) ctx.beginTransparencyLayer(outerBounds);
+    const double halo = outline.enabled ? outline.width : 0;
+    const std::optional<GroupKey> pieKey = settled ? std::optional(GroupKey{KeptGroup::pie}) : std::nullopt;
+    const Group outer(*this, ctx,
+                      {.shadow = shadowed,
+                       .scale = scale,
+                       .bounds = square.insetBy(-halo - 2, -halo - 2),
+                       .padded = false,
+                       .layer = outerLayer ? GroupLook::Layer::always : GroupLook::Layer::never,
+                       .keep = outerLayer ? pieKey : std::nullopt});
+    if (outer.fromKept()) return;
 
     // The halo lies under the slices and is not cut, so gaps and hub show the outline colour.
     if (outline.enabled) {
@@ -206,21 +210,51 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
         if (!growing.isEmpty()) ctx.drawPath(growing, DrawMode::fillStroke);
     }
 
-    if (innerLayer) ctx.beginTransparencyLayer(innerBounds);
-    if (baseDisc) {
+    {
+        // Inside the outer group's state: alpha 1, and its shadow when the outer has no layer.
+        const Group inner(*this, ctx,
+                          {.bounds = square.insetBy(-2, -2),
+                           .padded = false,
+                           .layer = innerLayer ? GroupLook::Layer::always : GroupLook::Layer::never,
+                           .keep = outerLayer ? std::nullopt : pieKey});
+        if (!inner.fromKept()) drawSlices(ctx, slices, baseDisc ? baseOpacity : 0);
+    }
+
+    // The halo stays as a ring of the outline width around the donut hole.
+    if (hole > 0 && outline.enabled) {
+        const double a = hole - outline.width;
+        if (a > 0) {
+            ctx.setBlendMode(BlendMode::destinationOut);
+            ctx.setFillColor({0, 0, 0, 1});
+            ctx.fillEllipse({c.x - a, c.y - a, 2 * a, 2 * a});
+            ctx.setBlendMode(BlendMode::normal);
+        }
+    }
+}
+
+void ChartRenderer::drawSlices(Canvas& ctx, const std::vector<std::optional<Path>>& slices,
+                               double baseOpacity) {
+    const Point c = layout_.center;
+    const double r = layout_.radius;
+    const std::vector<LayoutSegment>& segs = layout_.segments;
+    const double gap = config().gapWidth;
+    const double hole = layout_.holeRadius;
+    if (baseOpacity > 0) {
+        Path disc;
+        disc.addEllipse({c.x - r, c.y - r, 2 * r, 2 * r});
         ctx.setAlpha(baseOpacity);
         ctx.setFillColor(segs.back().color.cgColor(1));
         ctx.fillPath(disc);
         ctx.setAlpha(1);
     }
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < slices.size(); ++i) {
         if (!slices[i]) continue;
         ctx.setFillColor(segs[i].color.cgColor(1));
         ctx.fillPath(*slices[i]);
     }
 
-    // Cuts erase within the inner layer only: radial gaps at every slice start, then the hub or hole.
-    if (cuts) {
+    // Cuts erase within the slices' layer only: radial gaps at every slice start, then the hub or hole.
+    if (gap > 0 || hole > 0) {
         ctx.setBlendMode(BlendMode::destinationOut);
         ctx.setStrokeColor({0, 0, 0, 1});
         ctx.setFillColor({0, 0, 0, 1});
@@ -237,29 +271,6 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
         const double w = std::max(layout_.hubRadius, hole);
         if (w > 0) ctx.fillEllipse({c.x - w, c.y - w, 2 * w, 2 * w});
         ctx.setBlendMode(BlendMode::normal);
-    }
-    if (innerLayer) {
-        if (settled && !outerLayer)
-            endLayerKeeping(ctx, "pie");
-        else
-            ctx.endTransparencyLayer();
-    }
-
-    // The halo stays as a ring of the outline width around the donut hole.
-    if (hole > 0 && outline.enabled) {
-        const double a = hole - outline.width;
-        if (a > 0) {
-            ctx.setBlendMode(BlendMode::destinationOut);
-            ctx.setFillColor({0, 0, 0, 1});
-            ctx.fillEllipse({c.x - a, c.y - a, 2 * a, 2 * a});
-            ctx.setBlendMode(BlendMode::normal);
-        }
-    }
-    if (outerLayer) {
-        if (settled)
-            endLayerKeeping(ctx, "pie");
-        else
-            ctx.endTransparencyLayer();
     }
 }
 
@@ -305,24 +316,27 @@ void ChartRenderer::drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegme
     const double numX = row.numRight - number->width;
     const Rect bounds = rowBounds(row, text);
 
-    Canvas::StateGuard state(ctx);
-    // The row slides in from 24 units to the right as it fades in.
+    // The row slides in from 24 units to the right as it fades in; one that has come in and
+    // counted up stays as it is for the rest of the clip.
     const double g = 1 - u;
-    ctx.translate(24 * g * g * g, 0);
-    ctx.setAlpha(u);
-    if (config_.shadow.enabled && config_.shadow.onLegend) applyShadow(ctx, scale);
-    // A row that has come in and counted up stays as it is for the rest of the clip.
     const bool settled = u >= 1 && f >= 1;
-    const std::string group = "row|" + std::to_string(&row - layout_.rows.data());
-    if (settled && drawKept(ctx, group)) return;
-    beginLayer(ctx, bounds);
+    const Group group(
+        *this, ctx,
+        {.alpha = u,
+         .shadow = config().shadow.enabled && config().shadow.onLegend,
+         .scale = scale,
+         .bounds = bounds,
+         .layer = GroupLook::Layer::always,
+         .keep = settled ? std::optional(GroupKey{KeptGroup::row, &row - layout_.rows.data()}) : std::nullopt,
+         .transform = Affine::translation(24 * g * g * g, 0)});
+    if (group.fromKept()) return;
 
     Path swatch;
     swatch.addRoundedRect(row.swatch, row.swatchRadius);
     ctx.setFillColor(seg.color.cgColor(1));
-    if (config_.outline.enabled) {
-        ctx.setStrokeColor(config_.outline.color.cgColor(1));
-        ctx.setLineWidth(config_.outline.width * 3 / 6);
+    if (config().outline.enabled) {
+        ctx.setStrokeColor(config().outline.color.cgColor(1));
+        ctx.setLineWidth(config().outline.width * 3 / 6);
         ctx.drawPath(swatch, DrawMode::fillStroke);
     } else {
         ctx.fillPath(swatch);
@@ -333,10 +347,6 @@ void ChartRenderer::drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegme
     for (const LabelLine& line : row.labelLines)
         drawText(ctx, *shape(line.text, TextRole::labels, row.labelSize), line.x, line.baseline,
                  row.labelSize, color);
-    if (settled)
-        endLayerKeeping(ctx, group);
-    else
-        ctx.endTransparencyLayer();
 }
 
 void ChartRenderer::drawCenter(Canvas& ctx, const CenterLabel& label, double opacity, double fill,
@@ -348,17 +358,16 @@ void ChartRenderer::drawCenter(Canvas& ctx, const CenterLabel& label, double opa
     const double x = layout_.center.x - s->width / 2;
     const double baseline = layout_.center.y + 0.34 * label.size;
 
-    Canvas::StateGuard state(ctx);
-    ctx.setAlpha(opacity);
-    if (config_.shadow.enabled && config_.shadow.onLegend) applyShadow(ctx, scale);
     const bool settled = opacity >= 1 && !counting;
-    if (settled && drawKept(ctx, "center")) return;
-    beginLayer(ctx, centerBounds(label, text));
+    const Group group(*this, ctx,
+                      {.alpha = opacity,
+                       .shadow = config().shadow.enabled && config().shadow.onLegend,
+                       .scale = scale,
+                       .bounds = centerBounds(label, text),
+                       .layer = GroupLook::Layer::always,
+                       .keep = settled ? std::optional(GroupKey{KeptGroup::center}) : std::nullopt});
+    if (group.fromKept()) return;
     drawText(ctx, *s, x, baseline, label.size, layout_.textColor.cgColor(1));
-    if (settled)
-        endLayerKeeping(ctx, "center");
-    else
-        ctx.endTransparencyLayer();
 }
 
 } // namespace kelvaron

@@ -24,13 +24,16 @@ public:
     const ChartLayout& layout() const { return layout_; }
 
     // Draws the whole frame at `time` seconds and leaves the canvas's state as it found it.
-    void render(Bitmap& bitmap, int width, int height, double time, bool preview) override;
+    std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,
+                                        bool preview) override;
 
 private:
     // `ends` holds the angle each slice has swept to in this frame; `settled`: the pie is complete
     // and no longer changes.
     void drawPie(Canvas& ctx, const std::vector<double>& ends, double baseOpacity, double scale,
                  bool settled);
+    // The slices (and the base disc at `baseOpacity`, 0 for none) with their gap and hub cuts.
+    void drawSlices(Canvas& ctx, const std::vector<std::optional<Path>>& slices, double baseOpacity);
     // u: entry of the row (slide and opacity), f: fraction of its slice grown (count-up).
     void drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegment& seg, double u, double f,
                  double scale);

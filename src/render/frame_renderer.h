@@ -6,14 +6,26 @@
 
 #include "render/bitmap.h"
 
+#include <optional>
+#include <string>
+
 namespace kelvaron {
+
+// A frame that could not be drawn completely, and why (German, for the user's error text).
+struct RenderFailure {
+    std::string reason;
+    bool operator==(const RenderFailure&) const = default;
+};
 
 class FrameRenderer {
 public:
     virtual ~FrameRenderer() = default;
     // Draws the frame at `time` seconds into the top-left width × height pixels of `bitmap`,
     // replacing what was there. `preview` draws the checkerboard behind a transparent background.
-    virtual void render(Bitmap& bitmap, int width, int height, double time, bool preview) = 0;
+    // Returns the failure when the drawing library could not draw all of it (the pixels are then
+    // incomplete and must not be passed on as the frame), none when the frame is complete.
+    virtual std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,
+                                                bool preview) = 0;
 };
 
 } // namespace kelvaron

@@ -6,6 +6,8 @@
 #include "render/base_renderer.h"
 #include "render/line_layout.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace kelvaron {
@@ -23,11 +25,37 @@ public:
 
     const LineChartLayout& layout() const { return layout_; }
 
-    void render(Bitmap& bitmap, int width, int height, double time, bool preview) override;
+    std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,
+                                        bool preview) override;
 
 private:
+    // Where the animation stands at one time: the line's build (eased), the drawing head's x, each
+    // point's reveal (0 … 1), the fade-in of labels, baseline and headline, the source's opacity.
+    struct Moment {
+        double build = 0;
+        double headX = 0;
+        std::vector<double> reveal;
+        double fade = 0;
+        double sourceOpacity = 0;
+    };
+
+    // `t` in milliseconds.
+    Moment momentAt(double t) const;
     // The revealed part of the layout's curve.
     std::vector<Point> curve(double upTo) const { return curveUpTo(layout_.curve, upTo); }
+    // What the line group covers: the revealed line (down to the baseline for an area) widened by
+    // the line width, and the square of every marker that shows.
+    std::optional<Rect> lineBounds(const std::vector<Point>& visible,
+                                   const std::vector<double>& reveal) const;
+    // Line, area and markers as one group with one shadow.
+    void drawLineGroup(Canvas& ctx, const Moment& now, double scale);
+    void drawLine(Canvas& ctx, const std::vector<Point>& visible);
+    void drawMarkers(Canvas& ctx, const std::vector<double>& reveal);
+    // The label lines of point `i` and its value, each a group of its own.
+    void drawPointTexts(Canvas& ctx, std::size_t i, const Moment& now, double scale);
+    // A text group fading in by `alpha`; a shadowed one that has fully come in is kept.
+    void drawTextGroup(Canvas& ctx, GroupKey key, double alpha, const Rect& around, double scale,
+                       const std::function<void()>& draw);
 
     const LineChartLayout layout_;
 };

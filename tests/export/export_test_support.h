@@ -26,7 +26,7 @@ namespace kelvaron::testing {
 // frame differs and a frame drawn at the wrong time would show.
 class PatternRenderer : public FrameRenderer {
 public:
-    void render(Bitmap& bitmap, int width, int height, double time, bool) override {
+    std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time, bool) override {
         std::vector<std::uint32_t> field(static_cast<size_t>(width), 0xFF203060u);
         std::vector<std::uint32_t> square = field;
         const int size = height / 4;
@@ -36,6 +36,7 @@ public:
             const auto& row = (y >= height / 2 - size / 2 && y < height / 2 + size / 2) ? square : field;
             std::memcpy(bitmap.data() + static_cast<size_t>(y) * bitmap.stride(), row.data(), row.size() * 4);
         }
+        return std::nullopt;
     }
 };
 
@@ -48,7 +49,7 @@ public:
     static constexpr int kBandAlpha = 128;
     static constexpr std::array<int, 3> kBandRGB{200, 100, 50};
 
-    void render(Bitmap& bitmap, int width, int height, double, bool) override {
+    std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double, bool) override {
         auto premul = [](int c) { return static_cast<std::uint32_t>((c * kBandAlpha + 127) / 255); };
         const std::uint32_t band = (static_cast<std::uint32_t>(kBandAlpha) << 24) |
                                    (premul(kBandRGB[0]) << 16) | (premul(kBandRGB[1]) << 8) |
@@ -69,6 +70,7 @@ public:
             }
             std::memcpy(bitmap.data() + static_cast<size_t>(y) * bitmap.stride(), row.data(), row.size() * 4);
         }
+        return std::nullopt;
     }
 };
 

@@ -284,14 +284,14 @@ TEST(VideoExporter, BatchesCallbacksAndFrameTimes) {
     } drawn;
     struct Recording : PatternRenderer {
         explicit Recording(Drawn& d) : drawn(d) {}
-        void render(Bitmap& b, int w, int h, double time, bool preview) override {
+        std::optional<RenderFailure> render(Bitmap& b, int w, int h, double time, bool preview) override {
             EXPECT_FALSE(preview);
             {
                 std::lock_guard lock(drawn.mutex);
                 drawn.times.push_back(time);
                 drawn.threadsPerRenderer[this].insert(std::this_thread::get_id());
             }
-            PatternRenderer::render(b, w, h, time, preview);
+            return PatternRenderer::render(b, w, h, time, preview);
         }
         Drawn& drawn;
     };
@@ -329,9 +329,9 @@ TEST(VideoExporter, OneAndTwoFrameClips) {
     ScratchDir dir;
     struct Once : PatternRenderer {
         explicit Once(std::vector<double>& t) : times(t) {}
-        void render(Bitmap& b, int w, int h, double time, bool p) override {
+        std::optional<RenderFailure> render(Bitmap& b, int w, int h, double time, bool p) override {
             times.push_back(time);
-            PatternRenderer::render(b, w, h, time, p);
+            return PatternRenderer::render(b, w, h, time, p);
         }
         std::vector<double>& times;
     };
@@ -428,9 +428,9 @@ TEST(VideoExporter, CancelLeavesTheOldFileAndNoPartialOne) {
         std::atomic<int> rendered{0};
         struct Counting : PatternRenderer {
             explicit Counting(std::atomic<int>& n) : count(n) {}
-            void render(Bitmap& b, int w, int h, double t, bool p) override {
+            std::optional<RenderFailure> render(Bitmap& b, int w, int h, double t, bool p) override {
                 ++count;
-                PatternRenderer::render(b, w, h, t, p);
+                return PatternRenderer::render(b, w, h, t, p);
             }
             std::atomic<int>& count;
         };
@@ -504,8 +504,9 @@ TEST(VideoExporter, AWriteErrorBecomesAFailureWithTheGermanReason) {
 TEST(VideoExporter, RendererFailures) {
     ScratchDir dir;
     struct Throwing : FrameRenderer {
-        void render(Bitmap&, int, int, double time, bool) override {
+        std::optional<RenderFailure> render(Bitmap&, int, int, double time, bool) override {
             if (time > 0.1) throw std::runtime_error("kaputt");
+            return std::nullopt;
         }
     };
     Calls calls;
@@ -515,6 +516,26 @@ TEST(VideoExporter, RendererFailures) {
     });
     EXPECT_EQ(e.kind(), ExportError::Kind::failed);
     EXPECT_STREQ(e.what(), "Export fehlgeschlagen: Bild 3 konnte nicht gezeichnet werden (kaputt)");
+
+    // A frame the canvas could not draw completely fails the export as a thrown one does; the clip
+    // is never reported as complete.
+    struct Incomplete : PatternRenderer {
+        std::optional<RenderFailure> render(Bitmap& b, int w, int h, double time, bool p) override {
+            PatternRenderer::render(b, w, h, time, p);
+            if (time > 0.1) return RenderFailure{"kein Arbeitsspeicher mehr frei"};
+            return std::nullopt;
+        }
+    };
+    calls = {};
+    e = expectExportError([&] {
+        exportWith([] { return std::make_unique<Incomplete>(); }, lasting(0.4), {}, CanvasFormat::landscape,
+                   dir / "c.mov", calls);
+    });
+    EXPECT_EQ(e.kind(), ExportError::Kind::failed);
+    EXPECT_STREQ(
+        e.what(),
+        "Export fehlgeschlagen: Bild 3 konnte nicht gezeichnet werden (kein Arbeitsspeicher mehr frei)");
+    EXPECT_TRUE(calls.progress.empty() || calls.progress.back() < 1);
 
     e = expectExportError([&] {
         exportWith([] { return std::unique_ptr<FrameRenderer>(); }, lasting(0.4), {}, CanvasFormat::landscape,

@@ -6,15 +6,19 @@
 using namespace kelvaron;
 using namespace kelvaron::testing;
 
-TEST(BatchMode, WithoutABatchModeTheProgramSaysTheWindowIsMissingAndFails) {
+TEST(BatchMode, WithoutABatchModeAndWithoutADisplayTheProgramSaysSoAndFails) {
+    // Without a display Qt would abort with a core dump; the program must explain itself instead.
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {}, {"--icon"}, {"--dmg-background"}, {"--open", "pie", "--format", "portrait"}}) {
         auto folder = freshFolder("no_batch_mode");
-        ProgramRun run = runProgram(arguments, folder);
+        ProgramRun run = runProgram(arguments, folder, programPath(), noDisplay);
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "Das Programmfenster ist in dieser Version nicht verfügbar; verwenden Sie "
-                           "--selftest, --icon oder --dmg-background.\n");
+        EXPECT_EQ(run.err,
+                  "Kein Bildschirm gefunden (weder DISPLAY noch WAYLAND_DISPLAY noch QT_QPA_PLATFORM ist "
+                  "gesetzt): Das Programmfenster kann nicht geöffnet werden. Ohne Bildschirm laufen nur "
+                  "die Stapelmodi --selftest, --icon und --dmg-background.\n");
         EXPECT_TRUE(fileNames(folder).empty());
     }
 }

@@ -37,14 +37,16 @@ inline std::string shellQuoted(const std::string& text) {
     return out + "'";
 }
 
-// Runs `program` with `arguments` in `workingDirectory`.
+// Runs `program` with `arguments` in `workingDirectory`; `environment` goes in front of the command
+// (shell assignments such as "QT_QPA_PLATFORM=offscreen", or "env -u DISPLAY").
 inline ProgramRun runProgram(const std::vector<std::string>& arguments,
                              const std::filesystem::path& workingDirectory,
-                             const std::filesystem::path& program = programPath()) {
+                             const std::filesystem::path& program = programPath(),
+                             const std::string& environment = "") {
     const auto outFile = scratchDirectory() / "program.out";
     const auto errFile = scratchDirectory() / "program.err";
-    std::string command = "cd " + shellQuoted(workingDirectory.string()) +
-                          " && XDG_DATA_HOME=" + shellQuoted((scratchDirectory() / "data").string()) + " " +
+    std::string command = "cd " + shellQuoted(workingDirectory.string()) + " && " + environment +
+                          " XDG_DATA_HOME=" + shellQuoted((scratchDirectory() / "data").string()) + " " +
                           shellQuoted(program.string());
     for (const auto& a : arguments) command += " " + shellQuoted(a);
     command += " >" + shellQuoted(outFile.string()) + " 2>" + shellQuoted(errFile.string()) + " </dev/null";

@@ -2,6 +2,7 @@
 // curves, the text caches, shadows, layer padding and the headline rule, checked by sampling pixels
 // whose colour follows from the geometry.
 #include "render/base_renderer.h"
+#include "support/renderer_inspector.h"
 #include "support/test_fonts.h"
 
 #include <cmath>
@@ -17,24 +18,24 @@ class ProbeRenderer : public BaseRenderer, public FrameRenderer {
 public:
     using BaseRenderer::applyShadow;
     using BaseRenderer::BaseRenderer;
-    using BaseRenderer::beginLayer;
     using BaseRenderer::drawHeadline;
     using BaseRenderer::font;
-    using BaseRenderer::k;
-    using BaseRenderer::phase;
+    using BaseRenderer::Group;
     using BaseRenderer::shape;
     using BaseRenderer::textOutlineWidth;
 
     std::function<void(Canvas&, double m)> draw;
     double lastScale = 0;
 
-    void render(Bitmap& bitmap, int width, int height, double time, bool preview) override {
+    std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,
+                                        bool preview) override {
         Canvas ctx(bitmap, width, height);
         const int depth = ctx.depth();
         lastScale = beginFrame(ctx, width, height, preview);
         if (draw) draw(ctx, lastScale);
-        ctx.restore();
+        std::optional<RenderFailure> failure = endFrame(ctx);
         EXPECT_EQ(ctx.depth(), depth);
+        return failure;
     }
 };
 
@@ -157,13 +158,9 @@ TEST(BaseRendererTimeline, PhaseStretchesWithTheBuildDuration) {
             {5.4, 1300, 0.175}, {0, 0, 1},     {-1, 100, 1}, // no build: the finished picture at once
         };
     for (const Case& c : cases) {
-        ChartConfig config;
-        config.buildDuration = c.build;
-        ProbeRenderer r(config, CanvasFormat::landscape);
-        EXPECT_NEAR(r.phase(c.t, 300, 2000), c.want, 1e-12) << c.build << " s at " << c.t;
+        EXPECT_NEAR(Timeline(c.build).phase(c.t, 300, 2000), c.want, 1e-12) << c.build << " s at " << c.t;
     }
-    ChartConfig config;
-    ProbeRenderer r(config, CanvasFormat::landscape);
+    const Timeline r(2.7);
     EXPECT_EQ(r.phase(std::nan(""), 0, 400), 0);
     EXPECT_EQ(r.phase(299, 300, 0), 0); // a zero duration is a step at the start
     EXPECT_EQ(r.phase(300, 300, 0), 1);
@@ -189,20 +186,19 @@ TEST(BaseRendererText, ShortestDecimalReadsBackAsTheSameNumber) {
     EXPECT_EQ(shortestDecimal(-4), "-4.0");
 }
 
-TEST(BaseRendererText, ShapeCacheIsEmptiedOnTheMissAfter4001Entries) {
+// Count-up numbers make a new text in many frames: the shapes held stay bounded, and every shape
+// handed out, before or after the cache let go of it, stays valid and is the text's own shape.
+TEST(BaseRendererText, ShapesStayRightAndBoundedOverManyTexts) {
     testing::useTestFonts();
     ProbeRenderer r(ChartConfig(), CanvasFormat::landscape);
     auto first = r.shape("0", TextRole::numbers, 40);
-    for (int i = 1; i < 4001; ++i) r.shape(std::to_string(i), TextRole::numbers, 40);
-    EXPECT_EQ(r.shapeCacheCount(), 4001u);
-    // Hits (the same text, role and size) leave the cache as it is.
-    EXPECT_EQ(r.shape("0", TextRole::numbers, 40), first);
-    EXPECT_EQ(r.shapeCacheCount(), 4001u);
-    // The same text in another role or size is another entry: this miss empties the cache first.
-    auto other = r.shape("0", TextRole::numbers, 41);
-    EXPECT_EQ(r.shapeCacheCount(), 1u);
-    EXPECT_EQ(*other, TextShaper::shape("0", ChartConfig().font(TextRole::numbers, 41)));
-    // Shapes handed out before stay valid.
+    EXPECT_EQ(r.shape("0", TextRole::numbers, 40), first); // the same text, role and size: the same shape
+    for (int i = 1; i < 10000; ++i) r.shape(std::to_string(i), TextRole::numbers, 40);
+    EXPECT_LT(RendererInspector::shapeCount(r), 10000u);
+    for (const auto& [text, size] : {std::pair{"0", 40.0}, {"0", 41.0}, {"9999", 40.0}, {"123", 40.0}})
+        EXPECT_EQ(*r.shape(text, TextRole::numbers, size),
+                  TextShaper::shape(text, ChartConfig().font(TextRole::numbers, size)))
+            << text << " at " << size;
     EXPECT_EQ(*first, TextShaper::shape("0", ChartConfig().font(TextRole::numbers, 40)));
     EXPECT_GT(first->width, 0);
 }
@@ -263,13 +259,14 @@ TEST(BaseRendererDrawing, LayersArePaddedForOutlineAndShadow) {
         config.shadow.blur = 10;
         ProbeRenderer r(config, CanvasFormat::landscape);
         r.draw = [&](Canvas& ctx, double) {
-            r.beginLayer(ctx, Rect{100, 100, 10, 10});
             ctx.setFillColor({1, 1, 1, 1});
-            ctx.fillRect({0, 0, 400, 400});
-            ctx.endTransparencyLayer();
-            r.beginLayer(ctx, std::nullopt); // unbounded
+            {
+                const ProbeRenderer::Group group(
+                    r, ctx, {.bounds = Rect{100, 100, 10, 10}, .layer = GroupLook::Layer::always});
+                ctx.fillRect({0, 0, 400, 400});
+            }
+            const ProbeRenderer::Group unbounded(r, ctx, {.layer = GroupLook::Layer::always});
             ctx.fillRect({500, 0, 10, 10});
-            ctx.endTransparencyLayer();
         };
         Bitmap bmp(1600, 900);
         r.render(bmp, 1600, 900, 0, false);

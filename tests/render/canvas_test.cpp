@@ -659,6 +659,32 @@ TEST(Canvas, DrawsIntoWrappedMemoryWithinItsSize) {
     EXPECT_EQ(c.height(), 4);
 }
 
+// A canvas that cannot draw says so, instead of leaving its pixels blank as if drawn; degenerate
+// input that simply draws nothing is no failure.
+TEST(Canvas, ReportsWhenItCannotDraw) {
+    Bitmap fine(8, 8);
+    {
+        Canvas c(fine);
+        c.scale(0, 0);
+        c.fillRect({0, 0, 4, 4});
+        c.beginTransparencyLayer({Rect{0, 0, 1e300, 1e300}});
+        c.endTransparencyLayer();
+        EXPECT_EQ(c.failure(), std::nullopt);
+    }
+    // Wider than the drawing library accepts: every step is refused, in layers and out of them.
+    constexpr int kWide = 40000;
+    std::vector<std::uint8_t> memory(std::size_t(kWide) * 4 * 2);
+    Bitmap wide(memory.data(), kWide, 2, kWide * 4);
+    Canvas c(wide);
+    c.setShadow({2, 2}, 4, {0, 0, 0, 0.5});
+    c.beginTransparencyLayer();
+    c.setFillColor(kRed);
+    c.fillRect({0, 0, 10, 2});
+    c.endTransparencyLayer();
+    EXPECT_EQ(c.failure(), "Bildgröße wird nicht unterstützt");
+    EXPECT_EQ(c.depth(), 0);
+}
+
 TEST(Canvas, GuardsKeepTheStackBalanced) {
     Bitmap bmp(10, 10);
     Canvas c(bmp);

@@ -4,6 +4,7 @@
 #include "render/chart_factory.h"
 #include "render/chart_renderer.h"
 #include "render/line_renderer.h"
+#include "support/renderer_inspector.h"
 #include "support/test_fonts.h"
 
 #include <gtest/gtest.h>
@@ -76,15 +77,35 @@ TEST(ChartFactoryTest, EveryCallMakesAnIndependentRendererWithEmptyCaches) {
         auto* a = dynamic_cast<BaseRenderer*>(first.get());
         auto* b = dynamic_cast<BaseRenderer*>(second.get());
         ASSERT_TRUE(a && b);
-        EXPECT_EQ(a->shapeCacheCount(), 0u);
+        EXPECT_EQ(RendererInspector::shapeCount(*a), 0u);
 
         // Drawing with one fills its own cache only; the other keeps its document as it was given.
         Bitmap bitmap(320, 180);
         first->render(bitmap, 320, 180, 5, false);
-        EXPECT_GT(a->shapeCacheCount(), 0u);
-        EXPECT_EQ(b->shapeCacheCount(), 0u);
+        EXPECT_GT(RendererInspector::shapeCount(*a), 0u);
+        EXPECT_EQ(RendererInspector::shapeCount(*b), 0u);
         config.segments.clear();
         EXPECT_EQ(b->config().segments.size(), ChartConfig::defaults(kind).segments.size());
+    }
+}
+
+// A frame the canvas could not draw is reported by every renderer, with the canvas's reason.
+TEST(ChartFactoryTest, RenderersReportAFrameTheyCouldNotDraw) {
+    testing::useTestFonts();
+    constexpr int kWide = 40000; // wider than the drawing library accepts
+    std::vector<std::uint8_t> memory(std::size_t(kWide) * 4 * 2);
+    Bitmap wide(memory.data(), kWide, 2, kWide * 4);
+    Bitmap fine(64, 36);
+    for (ChartKind kind : allChartKinds) {
+        SCOPED_TRACE(rawValue(kind));
+        ChartConfig config = ChartConfig::defaults(kind);
+        config.shadow.enabled = true;
+        auto renderer = ChartFactory::renderer(config, parsedRows(config), CanvasFormat::landscape);
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->render(fine, 64, 36, 1.5, false), std::nullopt);
+        EXPECT_EQ(renderer->render(wide, kWide, 2, 1.5, false),
+                  RenderFailure{"Bildgröße wird nicht unterstützt"});
+        EXPECT_EQ(renderer->render(fine, 64, 36, 1.5, false), std::nullopt); // the next frame draws again
     }
 }
 

@@ -4,6 +4,7 @@
 #include "model/validation.h"
 #include "render/chart_factory.h"
 #include "render/chart_renderer.h"
+#include "support/renderer_inspector.h"
 #include "support/test_fonts.h"
 
 #include <cmath>
@@ -286,8 +287,8 @@ TEST(ChartFactoryTest, PieAndDonutMakeIndependentChartRenderers) {
     EXPECT_EQ(ca->config(), config);
     Bitmap bmp(160, 90);
     a->render(bmp, 160, 90, 5, false);
-    EXPECT_GT(ca->shapeCacheCount(), 0u);
-    EXPECT_EQ(cb->shapeCacheCount(), 0u);
+    EXPECT_GT(RendererInspector::shapeCount(*ca), 0u);
+    EXPECT_EQ(RendererInspector::shapeCount(*cb), 0u);
 
     config.kind = ChartKind::pie;
     auto pie = ChartFactory::renderer(config, *v.parsed, CanvasFormat::portrait);

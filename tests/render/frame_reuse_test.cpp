@@ -1,10 +1,10 @@
 // What a renderer keeps from frame to frame (glyph coverage, pictures of settled groups, the halo of
 // complete slices, layer buffers) never shows: frames drawn by a renderer that has drawn other
 // frames before, in any order and at other sizes, match frames of a fresh renderer.
-#include "export/self_test_cases.h"
 #include "model/validation.h"
 #include "render/chart_factory.h"
 #include "render/chart_renderer.h"
+#include "support/renderer_inspector.h"
 #include "support/test_fonts.h"
 
 #include <gtest/gtest.h>
@@ -30,17 +30,72 @@ int largestDifference(const Bitmap& a, const Bitmap& b) {
     return worst;
 }
 
+// The documents whose frames keep the most between frames: outline and shadow over a custom
+// background, outline alone, a donut with outline, hole ring and custom centre text, the base build,
+// a transparent background with shadow, a counting centre label, bars and lines with outline.
+struct Document {
+    const char* name;
+    ChartConfig config;
+};
+
+std::vector<Document> documents() {
+    auto with = [](ChartKind kind, auto change) {
+        ChartConfig c = ChartConfig::defaults(kind);
+        change(c);
+        return c;
+    };
+    auto outlined = [](bool shadow) {
+        return [shadow](ChartConfig& c) {
+            c.outline.enabled = true;
+            c.shadow.enabled = shadow;
+            c.background = BackgroundMode::custom;
+            c.customBackground = RGBColor::fromHex("#3A4A5E");
+            c.showHeadline = c.showSource = true;
+            c.headline = "Strommix 2026";
+            c.source = "Quelle: Beispieldaten";
+        };
+    };
+    return {
+        {"pie, outline and shadow", with(ChartKind::pie, outlined(true))},
+        {"pie, outline alone", with(ChartKind::pie, outlined(false))},
+        {"pie, outline alone, no gaps", with(ChartKind::pie,
+                                             [&](ChartConfig& c) {
+                                                 outlined(false)(c);
+                                                 c.gapWidth = 0;
+                                             })},
+        {"donut, outline, custom centre", with(ChartKind::donut,
+                                               [&](ChartConfig& c) {
+                                                   outlined(true)(c);
+                                                   c.background = BackgroundMode::white;
+                                                   c.donutCenter = DonutCenter::custom;
+                                                   c.centerText = "2026";
+                                                   c.ringWidth = 0.3;
+                                               })},
+        {"pie, base build", with(ChartKind::pie, [](ChartConfig& c) { c.buildMode = BuildMode::base; })},
+        {"pie, transparent with shadow", with(ChartKind::pie,
+                                              [](ChartConfig& c) {
+                                                  c.background = BackgroundMode::transparent;
+                                                  c.shadow.enabled = true;
+                                              })},
+        {"donut, counting centre", with(ChartKind::donut, [](ChartConfig& c) { c.shadow.enabled = true; })},
+        {"columns, outline and shadow", with(ChartKind::column, outlined(true))},
+        {"double columns, outline", with(ChartKind::column,
+                                         [&](ChartConfig& c) {
+                                             outlined(false)(c);
+                                             c.doubleColumns = true;
+                                             c.showBackValues = true;
+                                         })},
+        {"line, outline and shadow, smooth", with(ChartKind::line,
+                                                  [&](ChartConfig& c) {
+                                                      outlined(true)(c);
+                                                      c.smoothLine = true;
+                                                  })},
+        {"area, outline", with(ChartKind::area, outlined(false))},
+    };
+}
+
 TEST(FrameReuse, FramesOfAWellUsedRendererMatchFreshOnes) {
     testing::useTestFonts();
-    // Outline and shadow over a custom background, a donut with outline, hole ring and custom
-    // centre text, the base build, a transparent background with shadow, a counting centre label.
-    const char* names[] = {"04_kontur_schatten",
-                           "32_ring_kontur_weiss",
-                           "05_grundflaeche",
-                           "07_transparent",
-                           "31_ring_zehn",
-                           "42_linie_kontur_weiss_glatt",
-                           "47_flaeche_kontur_weiss_glatt"};
     // In and out of order, settled and moving, twice the same time, the end; now and then a frame
     // of another size (kept pictures of one size must not reach another).
     struct Step {
@@ -49,14 +104,13 @@ TEST(FrameReuse, FramesOfAWellUsedRendererMatchFreshOnes) {
     };
     const Step steps[] = {{5.0, false}, {0.9, false}, {1.5, false}, {2.2, false}, {1.5, false}, {2.69, false},
                           {0.2, false}, {1.6, true},  {2.0, false}, {5.0, true},  {2.2, false}, {5.0, false}};
-    for (const char* name : names) {
-        const auto sample = SelfTest::sample(name);
-        ASSERT_TRUE(sample) << name;
+    for (const Document& document : documents()) {
+        const char* name = document.name;
         for (CanvasFormat format : {CanvasFormat::landscape, CanvasFormat::portrait}) {
             for (bool preview : {false, true}) {
                 const int w = format == CanvasFormat::landscape ? 480 : 270;
                 const int h = format == CanvasFormat::landscape ? 270 : 480;
-                auto used = rendererFor(sample->config, format);
+                auto used = rendererFor(document.config, format);
                 for (const Step& step : steps) {
                     if (step.otherSize) {
                         Bitmap other(w / 2 + 7, h / 2 + 3);
@@ -64,7 +118,7 @@ TEST(FrameReuse, FramesOfAWellUsedRendererMatchFreshOnes) {
                     }
                     Bitmap a(w, h), b(w, h);
                     used->render(a, w, h, step.time, preview);
-                    rendererFor(sample->config, format)->render(b, w, h, step.time, preview);
+                    rendererFor(document.config, format)->render(b, w, h, step.time, preview);
                     // Source-over is associative and the coverage is what Cairo rasterizes itself:
                     // the same pixels exactly.
                     EXPECT_EQ(largestDifference(a, b), 0)
@@ -78,9 +132,7 @@ TEST(FrameReuse, FramesOfAWellUsedRendererMatchFreshOnes) {
 
 TEST(FrameReuse, PlaybackKeepsAFewPicturesOnly) {
     testing::useTestFonts();
-    const auto sample = SelfTest::sample("04_kontur_schatten");
-    ASSERT_TRUE(sample);
-    auto renderer = rendererFor(sample->config, CanvasFormat::landscape);
+    auto renderer = rendererFor(documents().front().config, CanvasFormat::landscape);
     auto* chart = dynamic_cast<ChartRenderer*>(renderer.get());
     ASSERT_TRUE(chart);
     Bitmap bmp(320, 180);
@@ -89,8 +141,8 @@ TEST(FrameReuse, PlaybackKeepsAFewPicturesOnly) {
     for (int frame = 0; frame <= 150; ++frame) renderer->render(bmp, 320, 180, frame / 30.0, false);
     // The finished pie, the run of every row with headline and source, and the headline kept
     // while the rows were still coming in.
-    EXPECT_LE(chart->keptCount(), 3u);
-    EXPECT_GE(chart->keptCount(), 2u);
+    EXPECT_LE(RendererInspector::keptCount(*chart), 3u);
+    EXPECT_GE(RendererInspector::keptCount(*chart), 2u);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // the configuration and data folders in a fresh temporary folder so no test touches the user's own.
 #include <QApplication>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {

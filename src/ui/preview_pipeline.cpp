@@ -1,0 +1,94 @@
+// PreviewPipeline: the helper thread that draws the preview's next frame.
+#include "ui/preview_pipeline.h"
+
+#include <QMetaObject>
+#include <new>
+
+namespace kelvaron {
+
+PreviewPipeline::PreviewPipeline(QObject* parent) : QObject(parent) {
+    thread_ = std::thread([this] { run(); });
+}
+
+PreviewPipeline::~PreviewPipeline() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+std::uint64_t PreviewPipeline::setSource(std::unique_ptr<FrameRenderer> renderer) {
+    ++source_;
+    std::lock_guard guard(lock_);
+    renderer_ = std::move(renderer);
+    rendererSource_ = source_;
+    // A waiting request of the old source would draw the old document.
+    pending_.reset();
+    return source_;
+}
+
+void PreviewPipeline::request(int width, int height, double time) {
+    if (width < 1 || height < 1) return;
+    {
+        std::lock_guard guard(lock_);
+        if (!renderer_) return;
+        pending_ = Request{width, height, time, source_};
+    }
+    wake_.notify_one();
+}
+
+bool PreviewPipeline::fits(const std::optional<Frame>& frame, int width, int height) const {
+    return frame && frame->source == source_ && frame->width == width && frame->height == height;
+}
+
+std::optional<PreviewPipeline::Frame> PreviewPipeline::present(int width, int height) {
+    std::lock_guard guard(lock_);
+    if (ready_ >= 0 && fits(slots_[size_t(ready_)].frame, width, height)) {
+        shown_ = ready_;
+        ready_ = -1;
+    }
+    if (shown_ >= 0 && fits(slots_[size_t(shown_)].frame, width, height)) return slots_[size_t(shown_)].frame;
+    return std::nullopt;
+}
+
+void PreviewPipeline::run() {
+    std::unique_lock guard(lock_);
+    for (;;) {
+        wake_.wait(guard, [this] { return stopping_ || pending_; });
+        if (stopping_) return;
+        const Request job = *pending_;
+        pending_.reset();
+        if (job.source != rendererSource_ || !renderer_) continue;
+        std::shared_ptr<FrameRenderer> renderer = renderer_;
+        // Any slot that is neither on screen nor the newest finished one; with three there is one.
+        int slot = 0;
+        while (slot == shown_ || slot == ready_) ++slot;
+        drawing_ = slot;
+        Slot& target = slots_[size_t(slot)];
+        target.frame.reset();
+        guard.unlock();
+
+        bool drawn = false;
+        try {
+            if (target.bitmap.width() != job.width || target.bitmap.height() != job.height)
+                target.bitmap = Bitmap(job.width, job.height);
+            renderer->render(target.bitmap, job.width, job.height, job.time, true);
+            drawn = true;
+        } catch (const std::bad_alloc&) {
+            // Without memory for the bitmap the main thread draws the frame itself.
+        }
+        renderer.reset();
+
+        guard.lock();
+        drawing_ = -1;
+        if (!drawn) continue;
+        target.frame =
+            Frame{target.bitmap.data(), job.width, job.height, target.bitmap.stride(), job.time, job.source};
+        ready_ = slot;
+        QMetaObject::invokeMethod(this, &PreviewPipeline::frameReady, Qt::QueuedConnection);
+    }
+}
+
+} // namespace kelvaron

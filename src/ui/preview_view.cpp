@@ -1,0 +1,207 @@
+// PreviewView: sizing, drawing and click of the live preview.
+#include "ui/preview_view.h"
+
+#include "app/app_model.h"
+#include "render/chart_factory.h"
+#include "ui/preview_pipeline.h"
+#include "ui/theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kelvaron {
+
+namespace {
+
+constexpr double kMargin = 48;       // points left free around the picture, in width and height
+constexpr int kLongestSide = 1920;   // pixels at most on the picture's longer side
+constexpr double kShadowBlur = 10;   // points
+constexpr double kShadowOffsetY = 4; // points
+constexpr double kShadowOpacity = 0.25;
+
+int roundHalfAway(double v) {
+    return int(std::lround(v));
+}
+
+// The share of a blurred unit step between a and b at x: the blur behaves as a Gaussian whose
+// standard deviation is half the blur radius.
+double blurredSpan(double x, double a, double b, double sigma) {
+    const double k = 1 / (sigma * std::sqrt(2.0));
+    return 0.5 * (std::erf((b - x) * k) - std::erf((a - x) * k));
+}
+
+} // namespace
+
+double PreviewSizing::imageScale() const {
+    return pixelWidth / std::max(displayWidth, 1.0);
+}
+
+PreviewSizing PreviewSizing::make(double width, double height, double aspect, double scale) {
+    PreviewSizing s;
+    s.displayWidth = std::max(std::min(aspect * (height - kMargin), width - kMargin), 1.0);
+    s.displayHeight = s.displayWidth / aspect;
+    const int longest = roundHalfAway(scale * std::max(s.displayWidth, s.displayHeight));
+    if (aspect >= 1) {
+        s.pixelWidth = std::min(longest, kLongestSide);
+        s.pixelHeight = roundHalfAway(s.pixelWidth / aspect);
+    } else {
+        s.pixelHeight = std::min(longest, kLongestSide);
+        s.pixelWidth = roundHalfAway(aspect * s.pixelHeight);
+    }
+    return s;
+}
+
+PreviewView::PreviewView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), playback_(model.playback()),
+      pipeline_(std::make_unique<PreviewPipeline>()) {
+    setToolTip(QStringLiteral("Klick startet die Animation neu"));
+    setAutoFillBackground(false);
+    // The whole area is painted on every frame; nothing underneath needs drawing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(1, 1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Every clock step asks the helper thread for its frame; the frame is shown when it is finished.
+    connect(&playback_, &Playback::timeChanged, this, &PreviewView::requestFrame);
+    connect(pipeline_.get(), &PreviewPipeline::frameReady, this,
+            [this] { update(pictureRect().toAlignedRect().adjusted(-1, -1, 1, 1)); });
+    connect(&model_, &AppModel::formatChanged, this, &PreviewView::documentChanged);
+    connect(&model_, &AppModel::configChanged, this, &PreviewView::documentChanged);
+    connect(&model_, &AppModel::validationChanged, this, &PreviewView::documentChanged);
+}
+
+PreviewView::~PreviewView() = default;
+
+void PreviewView::documentChanged() {
+    sourceOutdated_ = true;
+    update();
+}
+
+void PreviewView::updateSource() {
+    if (!sourceOutdated_) return;
+    sourceOutdated_ = false;
+    // The helper draws with a renderer of its own: a renderer serves one thread at a time, and the
+    // model's own renderer stays on the main thread.
+    const Validation& v = model_.validation();
+    pipeline_->setSource(v.parsed ? ChartFactory::renderer(model_.config(), *v.parsed, model_.format())
+                                  : nullptr);
+}
+
+void PreviewView::requestFrame() {
+    updateSource();
+    const PreviewSizing s = sizing();
+    pipeline_->request(s.pixelWidth, s.pixelHeight, playback_.time());
+}
+
+void PreviewView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    requestFrame();
+}
+
+QRectF PreviewView::pictureRect() const {
+    const PreviewSizing s = sizing();
+    return {(width() - s.displayWidth) / 2, (height() - s.displayHeight) / 2, s.displayWidth,
+            s.displayHeight};
+}
+
+PreviewSizing PreviewView::sizing() const {
+    return PreviewSizing::make(width(), height(), aspect(model_.format()), devicePixelRatioF());
+}
+
+const QImage& PreviewView::shadowFor(const QSizeF& picture, double ratio) {
+    if (picture == shadowPicture_ && ratio == shadowRatio_ && !shadow_.isNull()) return shadow_;
+    // The shadow of a rectangle is the product of two blurred steps, so it is computed exactly, once
+    // per picture size, instead of blurring a mask on every frame.
+    const double sigma = kShadowBlur / 2 * ratio;
+    const int pad = int(std::ceil(3 * sigma)) + 1;
+    const int w = std::max(1, int(std::ceil(picture.width() * ratio)));
+    const int h = std::max(1, int(std::ceil(picture.height() * ratio)));
+    QImage image(w + 2 * pad, h + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> across(image.width()), down(image.height());
+    for (int x = 0; x < image.width(); ++x) across[x] = blurredSpan(x + 0.5, pad, pad + w, sigma);
+    for (int y = 0; y < image.height(); ++y) down[y] = blurredSpan(y + 0.5, pad, pad + h, sigma);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgba(0, 0, 0, int(std::lround(255 * kShadowOpacity * across[x] * down[y])));
+    }
+    image.setDevicePixelRatio(ratio);
+    shadow_ = std::move(image);
+    shadowPicture_ = picture;
+    shadowRatio_ = ratio;
+    return shadow_;
+}
+
+void PreviewView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    updateSource();
+    const PreviewSizing s = sizing();
+    // The helper's newest frame of this document and size; when it has none (first paint, a new
+    // size, a new document) the frame of the clock's time is drawn here and now.
+    const std::uint8_t* pixels = nullptr;
+    int stride = 0;
+    if (const auto drawn = pipeline_->present(s.pixelWidth, s.pixelHeight)) {
+        pixels = drawn->pixels;
+        stride = drawn->stride;
+        ++framesFromHelper_;
+    } else if (const auto frame = model_.previewImage(s.pixelWidth, s.pixelHeight, playback_.time())) {
+        pixels = frame->pixels;
+        stride = frame->stride;
+    }
+    if (!pixels) {
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        p.setPen(Theme::secondaryText(palette()));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Keine gültigen Werte"));
+        return;
+    }
+    const QRectF picture = pictureRect();
+
+    // Preview frames are opaque (a transparent background shows as a checkerboard), so background
+    // and shadow are drawn only in the four bands around the pixels the picture covers entirely: on a
+    // frame update that is the thin ring along its edge.
+    const QRect covered(QPoint(int(std::ceil(picture.left())), int(std::ceil(picture.top()))),
+                        QPoint(int(std::floor(picture.right())) - 1, int(std::floor(picture.bottom())) - 1));
+    const QRect bands[4] = {
+        QRect(0, 0, width(), covered.top()),
+        QRect(0, covered.bottom() + 1, width(), height() - covered.bottom() - 1),
+        QRect(0, covered.top(), covered.left(), covered.height()),
+        QRect(covered.right() + 1, covered.top(), width() - covered.right() - 1, covered.height()),
+    };
+    const double ratio = devicePixelRatioF();
+    const QImage& shadow = shadowFor(picture.size(), ratio);
+    const double pad = (shadow.width() / ratio - std::ceil(picture.width() * ratio) / ratio) / 2;
+    const QPointF shadowOrigin(picture.x() - pad, picture.y() - pad + kShadowOffsetY);
+    const QColor background = palette().color(QPalette::Window);
+    for (const QRect& band : bands) {
+        if (band.isEmpty()) continue;
+        p.fillRect(band, background);
+        const QRectF source(QPointF(band.topLeft()) - shadowOrigin, QSizeF(band.size()));
+        // QPainter trims a source rectangle that reaches beyond the image, and the target with it.
+        p.drawImage(QRectF(band), shadow, QRectF(source.topLeft() * ratio, source.size() * ratio));
+    }
+
+    // The bitmap is wrapped, not copied: it stays untouched until the next frame is presented.
+    const QImage image(pixels, s.pixelWidth, s.pixelHeight, stride, QImage::Format_ARGB32_Premultiplied);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(picture, image);
+
+    // The 1-point outline along the picture's edge, as four thin fills (a stroked rectangle would be
+    // rasterised over its whole area).
+    QColor outline = palette().color(QPalette::WindowText);
+    outline.setAlphaF(0.15);
+    const QRectF r = picture;
+    p.fillRect(QRectF(r.left(), r.top(), r.width(), 1), outline);
+    p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), outline);
+    p.fillRect(QRectF(r.left(), r.top() + 1, 1, r.height() - 2), outline);
+    p.fillRect(QRectF(r.right() - 1, r.top() + 1, 1, r.height() - 2), outline);
+    ++framesPainted_;
+}
+
+void PreviewView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) playback_.restart();
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace kelvaron

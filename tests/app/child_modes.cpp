@@ -1,0 +1,57 @@
+// The child processes of the application-model tests, started by the test program on itself
+// (tests/app/main.cpp): a save loop for the kill test, and a program that quits during an export.
+#include "app/app_model.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <filesystem>
+
+using namespace kelvaron;
+
+namespace {
+
+// Saves edited documents in a loop and reports each number after its save has returned.
+int runSaveLoop() {
+    AppModel model({"kelvaron"});
+    for (int n = 1;; ++n) {
+        ChartConfig c = model.config();
+        c.headline = "Stand " + std::to_string(n);
+        model.setConfig(c);
+        model.saveNow();
+        std::printf("%d\n", n);
+        std::fflush(stdout);
+    }
+}
+
+// Leaves an edit pending, starts a long export and quits the event loop at its first progress, as
+// closing the window does. Exits with 0 when the quit has ended the export, removed its file and
+// left no export behind.
+int runQuitWhileExporting() {
+    const std::filesystem::path file = qEnvironmentVariable("KELVARON_APP_TEST_FILE").toStdString();
+    AppModel model({"kelvaron"});
+    ChartConfig c = model.config();
+    c.headline = "Beim Beenden";
+    c.holdDuration = 20;
+    model.setConfig(c);
+    model.setExportSettings(
+        {ExportCodec::prores422HQ, ExportResolution::hd720, FrameRate::fps25, AlphaMode::straight});
+    QObject::connect(&model, &AppModel::exportProgressChanged, [&] {
+        if (model.exportProgress().value_or(0) > 0) QCoreApplication::quit();
+    });
+    model.startExport(file);
+    QCoreApplication::exec();
+    if (std::filesystem::exists(file)) {
+        std::fputs("the partial file is still there\n", stderr);
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runTestChild(const QString& mode) {
+    if (mode == "save-loop") return runSaveLoop();
+    if (mode == "quit-while-exporting") return runQuitWhileExporting();
+    std::fprintf(stderr, "unknown child mode %s\n", qPrintable(mode));
+    return 2;
+}
