@@ -216,7 +216,8 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     } catch (const std::out_of_range&) {
         throw ExportError::setup("Die Animationsdauer ist ungültig.");
     }
-    const int workers = std::max(1, options.workers.value_or(workerCount(activeProcessorCount())));
+    const int processors = activeProcessorCount();
+    const int workers = std::max(1, options.workers.value_or(workerCount(processors)));
     std::vector<std::unique_ptr<FrameRenderer>> renderers;
     for (int i = 0; i < workers; ++i) {
         std::unique_ptr<FrameRenderer> r;
@@ -244,6 +245,8 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     ws.alphaMode = settings.alphaMode;
     ws.bitRate = averageBitRate(settings.codec, size.width, size.height, rate);
     ws.keyFrameInterval = keyFrameInterval(rate);
+    ws.encoderThreads =
+        encoderThreadCount(settings.codec, alphaOutput, size.width, size.height, processors, workers);
     VideoWriter writer(to, ws);
     if (settings.codec == ExportCodec::prores4444) writer.setPacketRewrite(proresFrameRewrite());
     if (options.packetRewrite) writer.setPacketRewrite(options.packetRewrite);

@@ -68,10 +68,6 @@ void tagBT709(AVFrame* f) {
     if (f->format == AV_PIX_FMT_YUV420P) f->chroma_location = AVCHROMA_LOC_LEFT;
 }
 
-// x264 "medium" and x265 "superfast": see the export benchmark notes for the measurements.
-constexpr const char* kX264Preset = "medium";
-constexpr const char* kX265Preset = "superfast";
-
 } // namespace
 
 const char* encoderName(ExportCodec codec) {
@@ -85,6 +81,20 @@ const char* encoderName(ExportCodec codec) {
         return "libx265";
     }
     return "prores_aw";
+}
+
+const char* encoderPreset(ExportCodec codec) {
+    switch (codec) {
+    case ExportCodec::h264:
+        // Measured at 1080p against "medium" at the same bit rate: 0.91 of the export's time
+        // (0.87 of its processor time) and 0.92 of its memory, SSIM against the drawn frames
+        // 0.99994 for both.
+        return "faster";
+    case ExportCodec::hevc:
+        return "superfast";
+    default:
+        return nullptr;
+    }
 }
 
 std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio rate) {
@@ -101,6 +111,32 @@ std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio 
 
 int keyFrameInterval(RateRatio rate) {
     return static_cast<int>(std::round(rate.value()));
+}
+
+int encoderThreadCount(ExportCodec codec, bool alpha, int width, int height, int processors, int workers) {
+    // The encoders' own choice (a thread per processor or more) competes with the drawing workers
+    // and costs memory for nothing. Measured on 15 processors: ProRes at 1080p with 12 threads took
+    // 0.87 of the time of its own 16 and 0.85 of the memory; H.264 at 2160p with 8 threads 0.87 of
+    // the time of x264's 22 and 0.66 of the memory.
+    const int spare = std::max(1, processors - workers);
+    const double pixels = static_cast<double>(width) * height;
+    switch (codec) {
+    case ExportCodec::prores422HQ:
+    case ExportCodec::prores4444: {
+        // Each ProRes thread holds a zeroed output buffer of 16 bytes per pixel and the frame it
+        // encodes (4, 6 or 8 bytes per pixel): 170–200 MB at 2160p. Threads beyond four gain
+        // little there, so the encoder's share stays within 700 MB, which keeps a 2160p export
+        // under 1.5 GB (3, 4 at 2160p; unbounded at 1080p).
+        const double frameBytes = codec == ExportCodec::prores422HQ ? 4 : alpha ? 8 : 6;
+        const int fit = static_cast<int>(700e6 / (pixels * (16 + frameBytes)));
+        return std::clamp(std::min(spare, fit), 1, 16);
+    }
+    case ExportCodec::h264:
+        return std::clamp(spare, 1, 16);
+    case ExportCodec::hevc:
+        return 0;
+    }
+    return 0;
 }
 
 // --- VideoFrame ---------------------------------------------------------------------------------
@@ -294,7 +330,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     codec_->color_trc = AVCOL_TRC_BT709;
     codec_->colorspace = AVCOL_SPC_BT709;
     codec_->color_range = AVCOL_RANGE_MPEG;
-    codec_->thread_count = 0; // as many as the encoder finds useful
+    codec_->thread_count = settings.encoderThreads;
     if (formatContext_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     AVDictionary* encoderOptions = nullptr;
@@ -308,14 +344,14 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     case ExportCodec::h264:
         codec_->bit_rate = settings.bitRate;
         codec_->gop_size = settings.keyFrameInterval;
-        av_dict_set(&encoderOptions, "preset", kX264Preset, 0);
+        av_dict_set(&encoderOptions, "preset", encoderPreset(settings.codec), 0);
         av_dict_set(&encoderOptions, "profile", "high", 0);
         av_dict_set(&encoderOptions, "coder", "1", 0); // CABAC
         break;
     case ExportCodec::hevc:
         codec_->bit_rate = settings.bitRate;
         codec_->gop_size = settings.keyFrameInterval;
-        av_dict_set(&encoderOptions, "preset", kX265Preset, 0);
+        av_dict_set(&encoderOptions, "preset", encoderPreset(settings.codec), 0);
         av_dict_set(&encoderOptions, "profile", "main", 0);
         // x265 writes to standard error itself, past FFmpeg's log level.
         av_dict_set(&encoderOptions, "x265-params", "log-level=error", 0);

@@ -43,15 +43,24 @@ struct VideoWriterSettings {
     // ProRes takes neither.
     std::int64_t bitRate = 0;
     int keyFrameInterval = 0;
+    // Threads of the encoder; 0 leaves the choice to the encoder (one or more per processor).
+    int encoderThreads = 0;
 };
 
 // The encoder names and presets, chosen by measurement (see the export benchmark).
 const char* encoderName(ExportCodec codec);
+// The x264 and x265 presets; none for ProRes.
+const char* encoderPreset(ExportCodec codec);
 
 // The average bit rate of H.264 (0.2 bit per pixel and frame) and HEVC (0.12), truncated, and the
 // key-frame interval K = the rate rounded half away from zero. ProRes gives 0 for both.
 std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio rate);
 int keyFrameInterval(RateRatio rate);
+
+// The encoder threads of an export that draws on `workers` threads with `processors` active
+// processors (see the definition for the measurements behind it); 0 for HEVC, whose encoder sizes
+// its own thread pools.
+int encoderThreadCount(ExportCodec codec, bool alpha, int width, int height, int processors, int workers);
 
 // One frame in the encoder's pixel format. Move-only; owns its AVFrame. After it was appended the
 // encoder may still read its pixels, so the next conversion into it takes fresh memory in that case.
