@@ -133,7 +133,12 @@ Session& session() {
         made.model->setFormat(CanvasFormat::landscape);
         made.model->setConfig(sample->config);
         made.window = std::make_unique<MainWindow>(*made.model);
-        made.window->resize(2440, 1400);
+        // Big enough for a 1920-pixel bitmap at scale 1; PREVIEW_BENCH_WINDOW=WxH picks another size
+        // (e.g. the default 1400x840 at QT_SCALE_FACTOR=2).
+        QSize size(2440, 1400);
+        const QStringList wanted = qEnvironmentVariable("PREVIEW_BENCH_WINDOW").split(QLatin1Char('x'));
+        if (wanted.size() == 2) size = QSize(wanted[0].toInt(), wanted[1].toInt());
+        made.window->resize(size);
         made.window->show();
         if (!QTest::qWaitForWindowExposed(made.window.get())) std::fputs("window not exposed\n", stderr);
         EditorView* editor = made.window->content()->editor();

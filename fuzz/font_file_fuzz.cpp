@@ -16,15 +16,14 @@ namespace {
 
 // One file per process, rewritten for every input (the readers take files, as the import does).
 const std::filesystem::path& scratchFile() {
-    static const std::filesystem::path path = [] {
-        auto p = std::filesystem::temp_directory_path() /
-                 ("kelvaron-font-fuzz-" + std::to_string(getpid()) + ".otf");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove(scratchFile(), ec);
-        });
-        return p;
-    }();
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kelvaron-font-fuzz-" + std::to_string(getpid()) + ".otf");
+    // Registered once the path exists, so it runs at exit before the path is destroyed.
+    static const bool removedAtExit = std::atexit([] {
+                                          std::error_code ec;
+                                          std::filesystem::remove(path, ec);
+                                      }) == 0;
+    (void)removedAtExit;
     return path;
 }
 

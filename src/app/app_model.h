@@ -241,11 +241,28 @@ signals:
     void lastExportURLChanged();
 
 private:
+    // The export thread's messages to the main thread. They travel in this mailbox under its lock
+    // rather than inside queued functors, so that the hand-over is one the thread checkers can see;
+    // only a wake-up call crosses through Qt's event queue. Each export gets a mailbox of its own.
+    struct ExportResult {
+        std::filesystem::path url;
+        std::exception_ptr error;
+    };
+    struct ExportNews {
+        std::mutex lock;
+        std::vector<double> progress;
+        std::optional<ExportResult> result;
+    };
+
     void configDidChange(const ChartConfig& previous);
     void loadStyles();
     void loadDocuments();
     void applyArguments();
     void finishExport(const std::filesystem::path& url, std::exception_ptr error);
+    // Takes what the export thread has left in the mailbox and applies it in order: the progress
+    // updates, then the result. Queued by name from the export thread.
+    Q_INVOKABLE void deliverExportNews();
+    void report(ExportNews& news, double p, int& last);
 
     QStringList arguments_;
     std::unique_ptr<QSettings> store_;
@@ -277,6 +294,8 @@ private:
     bool exportDirty_ = false;
     QTimer saveTimer_;
     std::thread exportThread_;
+
+    std::shared_ptr<ExportNews> exportNews_ = std::make_shared<ExportNews>();
 };
 
 } // namespace kelvaron

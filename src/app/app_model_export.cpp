@@ -98,35 +98,57 @@ void AppModel::startExport(const std::filesystem::path& to) {
 
     // The thread of the previous export has handed back its result and ended; collect it.
     if (exportThread_.joinable()) exportThread_.join();
-    exportThread_ = std::thread([this, flag, config = config_, parsed = *parsed_, settings = exportSettings_,
-                                 format = format_, url = to] {
+    auto news = std::make_shared<ExportNews>();
+    exportNews_ = news;
+    exportThread_ = std::thread([this, flag, news, config = config_, parsed = *parsed_,
+                                 settings = exportSettings_, format = format_, url = to] {
         int last = -1; // the last per mille reported, private to this export
         std::exception_ptr error;
         try {
             VideoExporter::exportVideo(
-                config, parsed, settings, format, url, [&](double p) { reportExportProgress(p, last); },
+                config, parsed, settings, format, url, [&](double p) { report(*news, p, last); },
                 [&flag] { return flag->value(); });
         } catch (...) {
             error = std::current_exception();
         }
-        // Posted to the model's thread; dropped if the model is gone by then (it waits for this
-        // thread before it goes, so it still exists while this line runs).
-        QMetaObject::invokeMethod(
-            this, [this, url, error] { finishExport(url, error); }, Qt::QueuedConnection);
+        {
+            std::lock_guard guard(news->lock);
+            news->result = ExportResult{url, error};
+        }
+        // The model waits for this thread before it goes, so it exists here; a wake-up still queued
+        // when it goes is dropped with it.
+        QMetaObject::invokeMethod(this, "deliverExportNews", Qt::QueuedConnection);
     });
 }
 
 void AppModel::reportExportProgress(double p, int& last) {
+    report(*exportNews_, p, last);
+}
+
+void AppModel::report(ExportNews& news, double p, int& last) {
     const int m = static_cast<int>(p * 1000); // truncated toward zero
     if (m == last) return;
     last = m;
-    QMetaObject::invokeMethod(
-        this,
-        [this, p] {
-            // An update queued before the result but run after it must not bring the progress back.
-            if (exportProgress_) setExportProgress(p);
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard guard(news.lock);
+        news.progress.push_back(p);
+    }
+    QMetaObject::invokeMethod(this, "deliverExportNews", Qt::QueuedConnection);
+}
+
+void AppModel::deliverExportNews() {
+    std::vector<double> progress;
+    std::optional<ExportResult> result;
+    {
+        std::lock_guard guard(exportNews_->lock);
+        progress.swap(exportNews_->progress);
+        result.swap(exportNews_->result);
+    }
+    for (double p : progress) {
+        // An update that arrives after the result must not bring the progress back.
+        if (exportProgress_) setExportProgress(p);
+    }
+    if (result) finishExport(result->url, result->error);
 }
 
 void AppModel::finishExport(const std::filesystem::path& url, std::exception_ptr error) {

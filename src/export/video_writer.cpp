@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <malloc.h>
 #include <mutex>
+#include <optional>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +71,64 @@ void tagBT709(AVFrame* f) {
     f->colorspace = AVCOL_SPC_BT709;
     f->color_range = AVCOL_RANGE_MPEG;
     if (f->format == AV_PIX_FMT_YUV420P) f->chroma_location = AVCHROMA_LOC_LEFT;
+}
+
+std::string encoderCannotStart(ExportCodec codec, const std::string& reason) {
+    return std::string("Der Encoder ") + encoderName(codec) + " kann nicht starten (" + reason + ")";
+}
+
+int activeProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return 1;
+}
+
+// x265's worker pool: the processors, at most 8; frame threads as x265 itself would choose for that
+// pool. Measured on 15 processors: as fast as x265's own choice of 15 pool threads (0.84 of its wall
+// time at 1080p, the median of seven paired runs), with less memory.
+int hevcPoolThreads(int processors) {
+    return std::clamp(processors, 1, 8);
+}
+int hevcFrameThreads(int processors) {
+    const int pool = hevcPoolThreads(processors);
+    return pool >= 8 ? 3 : pool >= 4 ? 2 : 1;
+}
+std::string hevcParameters(int processors) {
+    return "log-level=error:pools=" + std::to_string(hevcPoolThreads(processors)) +
+           ":frame-threads=" + std::to_string(hevcFrameThreads(processors));
+}
+
+// The address space this process may still take: its limit less what it holds; none without a limit.
+std::optional<std::uint64_t> addressSpaceLeft() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    std::uint64_t pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long size = 0;
+        if (std::fscanf(statm, "%llu", &size) == 1) pages = size;
+        std::fclose(statm);
+    }
+    const std::uint64_t held = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    return held >= limit.rlim_cur ? 0 : limit.rlim_cur - held;
+}
+
+// What x265 takes with these settings, measured at 1080p and 4K: about 200 bytes a pixel (its
+// frames, lookahead and analysis), a stack of 8 MiB per thread, and the exporter's own frames in
+// flight (two batches of up to four BGRA frames, 32 bytes a pixel) with room for the drawing.
+std::uint64_t hevcAddressSpace(int width, int height, int processors) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const int threads = hevcPoolThreads(processors) + hevcFrameThreads(processors) + 2;
+    return pixels * (200 + 32) + static_cast<std::uint64_t>(threads) * (8u << 20) + (64u << 20);
+}
+
+// Under an address-space limit, glibc's per-thread memory arenas (64 MiB of address space each, one
+// per thread up to eight per processor) would take most of it before the frames do; two arenas
+// serve the export's threads well enough there. Without a limit nothing changes.
+void tameArenasUnderAddressLimit() {
+    if (!addressSpaceLeft()) return;
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_ARENA_MAX, 2); });
 }
 
 } // namespace
@@ -354,12 +417,32 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
         av_dict_set(&encoderOptions, "preset", encoderPreset(settings.codec), 0);
         av_dict_set(&encoderOptions, "profile", "main", 0);
         // x265 writes to standard error itself, past FFmpeg's log level.
-        av_dict_set(&encoderOptions, "x265-params", "log-level=error", 0);
+        // Its thread pool and frame threads bounded (x265 takes every processor otherwise): more
+        // threads do not make the export faster, since the exporter draws at most four frames at
+        // once, but each one costs memory.
+        av_dict_set(&encoderOptions, "x265-params", hevcParameters(activeProcessors()).c_str(), 0);
         break;
+    }
+    // x265 does not survive running out of memory while it starts or encodes: it waits for ever on
+    // threads that could not be made, or ends the process. Under an address-space limit it starts
+    // only when what it will take is there.
+    if (settings.codec == ExportCodec::hevc) {
+        tameArenasUnderAddressLimit();
+        const std::optional<std::uint64_t> left = addressSpaceLeft();
+        if (left && *left < hevcAddressSpace(settings.width, settings.height, activeProcessors())) {
+            av_dict_free(&encoderOptions);
+            throw ExportError::setup(encoderCannotStart(settings.codec, germanReasonForErrno(ENOMEM)));
+        }
     }
     ret = avcodec_open2(codec_.get(), encoder, &encoderOptions);
     av_dict_free(&encoderOptions);
-    if (ret < 0) throw ExportError::setup(withReason("Videospur wird nicht unterstützt.", ret));
+    if (ret < 0) {
+        // Encoders report a start that ran out of memory as invalid data; what is left says which.
+        const std::optional<std::uint64_t> left = addressSpaceLeft();
+        const bool outOfMemory = ret == AVERROR(ENOMEM) || (left && *left < (64u << 20));
+        throw ExportError::setup(
+            encoderCannotStart(settings.codec, outOfMemory ? germanReasonForErrno(ENOMEM) : avError(ret)));
+    }
 
     ret = avcodec_parameters_from_context(stream->codecpar, codec_.get());
     if (ret < 0) throw ExportError::setup(withReason("Videospur wird nicht unterstützt.", ret));

@@ -47,16 +47,16 @@ struct GroupLook {
     double scale = 1;    // device pixels per design unit, for the shadow
     // What the group covers in user space; none opens an unbounded layer. `padded` grows it by
     // what text outlines and the shadow need.
-    std::optional<Rect> bounds;
+    std::optional<Rect> bounds = std::nullopt;
     bool padded = true;
     Layer layer = Layer::whenNeeded;
     // The name under which a group that no longer changes is kept as the picture its layer
     // composited; none for a group that is still changing. Only a group in a layer is kept.
-    std::optional<GroupKey> keep;
+    std::optional<GroupKey> keep = std::nullopt;
     // Keeping this group drops the kept pictures of every group of its kind (a newer run).
     bool replacesKind = false;
     // Applied before everything else, for a group that slides.
-    std::optional<Affine> transform;
+    std::optional<Affine> transform = std::nullopt;
 };
 
 class BaseRenderer {

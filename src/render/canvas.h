@@ -1,16 +1,16 @@
 // Canvas: the 2-D drawing context of every renderer, a thin layer over Cairo that keeps what Cairo
 // lacks (context alpha, drop shadow, blend mode in one save/restore stack, transparency layers that
-// composite as one picture with their own shadow) and draws into a Bitmap's own memory.
+// composite as one picture with their own shadow) and draws into a Bitmap's own memory. Cairo stays
+// behind the canvas's own types: its objects live in canvas_backend.h, which only the canvas's
+// sources include (canvas.cpp for state and drawing, canvas_layers.cpp for layers and pictures).
 #pragma once
 
 #include "model/rgb_color.h"
 #include "render/alpha_blur.h"
 #include "render/bitmap.h"
 #include "render/geometry.h"
-#include "render/layer_composite.h"
 #include "render/path.h"
 
-#include <cairo.h>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,6 +26,10 @@ enum class BlendMode { normal, destinationOut, copy };
 enum class LineCap { butt, round, square };
 enum class LineJoin { miter, round, bevel };
 enum class DrawMode { fill, stroke, fillStroke };
+
+// Pixels the canvas made and keeps apart from its bitmap (a coverage, a kept picture): an image of
+// the drawing library, owned (canvas_backend.h).
+struct CanvasImage;
 
 // The coverage of one filled or stroked path rasterized in device pixels (8-bit alpha), made by
 // Canvas::coverage and drawn again by Canvas::fillCoverage at the same device position. Glyph
@@ -43,8 +47,8 @@ public:
 
 private:
     friend class Canvas;
-    CoverageMask(cairo_surface_t* surface, PixelRect bounds) : surface_(surface), bounds_(bounds) {}
-    cairo_surface_t* surface_;
+    CoverageMask(std::unique_ptr<CanvasImage> image, PixelRect bounds);
+    std::unique_ptr<CanvasImage> image_;
     PixelRect bounds_;
 };
 
@@ -90,10 +94,9 @@ public:
 
 private:
     friend class Canvas;
-    LayerPicture(cairo_surface_t* surface, PixelRect bounds, PixelRect covered)
-        : surface_(surface), bounds_(bounds), covered_(covered) {}
-    cairo_surface_t* surface_;
-    PixelRect bounds_;  // the surface's placement
+    LayerPicture(std::unique_ptr<CanvasImage> image, PixelRect bounds, PixelRect covered);
+    std::unique_ptr<CanvasImage> image_;
+    PixelRect bounds_;  // the image's placement
     PixelRect covered_; // what it may cover, within bounds_
 };
 
@@ -160,7 +163,7 @@ public:
     void restore();
     // Saved states plus open layers.
     int depth() const { return static_cast<int>(states_.size()) - 1; }
-    int layerDepth() const { return static_cast<int>(layers_.size()); }
+    int layerDepth() const;
 
     class StateGuard {
     public:
@@ -281,16 +284,8 @@ private:
         LineJoin join = LineJoin::miter;
         bool opensLayer = false; // this level was pushed by beginTransparencyLayer
     };
-    struct Layer {
-        // Layers drawn into a workspace buffer through a context of their own; null for a layer
-        // that Cairo's own group holds (under a clip that is not made of rectangles).
-        cairo_t* parent = nullptr;
-        cairo_surface_t* surface = nullptr;
-        int buffer = -1;
-        int depth = 0;   // depth() right after it opened
-        State opened;    // the state it composites with
-        PixelRect dirty; // device pixels its content may cover
-    };
+    struct Layer;   // an open transparency layer
+    struct Backend; // the drawing library's objects: the bitmap's surface and context, the layers
 
     State& top() { return states_.back(); }
     const State& top() const { return states_.back(); }
@@ -300,38 +295,25 @@ private:
     int beginLayer(std::optional<PixelRect> deviceBounds);
     bool beginOwnLayer(const std::optional<PixelRect>& deviceBounds, Layer& layer);
     void endTopLayer(std::shared_ptr<const LayerPicture>* keep = nullptr);
-    void compositeEndedLayer(const Layer& layer, cairo_pattern_t* group, cairo_surface_t* surface,
-                             std::shared_ptr<const LayerPicture>* keep);
-    PixelRect compositeLayer(cairo_t* cr, cairo_pattern_t* group, cairo_surface_t* surface,
-                             const PixelRect& region, const State& s, const PixelRect& visible);
-    std::shared_ptr<const LayerPicture> keepLayer(cairo_pattern_t* group, cairo_surface_t* surface,
-                                                  const PixelRect& region, const State& s);
-    void drawPicture(const LayerPicture& picture, double alpha, cairo_operator_t op);
+    void drawPicture(const LayerPicture& picture, double alpha, BlendMode mode);
     void setTransform(const Affine& t);
     bool canDraw() const;
-    // Keeps the first error of `cr` (the frame's context or a layer's) before it is discarded.
-    void noteStatus(cairo_t* cr);
-    bool shadowActive(const State& s) const;
+    // Keeps the first error of the context in use (the frame's or a layer's) before it is discarded.
+    void noteStatus();
+    static bool shadowActive(const State& s);
 
     // Device bounds of the path's points (control points included), grown by the stroke's reach
     // when `stroked` and by one pixel of antialiasing; none when the path cannot be drawn.
     std::optional<PixelRect> pathDeviceBounds(const Path& path, const Affine& transform, bool stroked) const;
     PixelRect deviceBounds(const Rect& userRect) const;
-    void emitPath(const Path& path, const Affine& transform) const { emitPath(cr_, path, transform); }
-    static void emitPath(cairo_t* cr, const Path& path, const Affine& transform);
-    static void applyLineSettings(cairo_t* cr, const State& s);
     void drawShape(const Path& path, const Affine& transform, bool fill, bool stroke);
-    void paintCurrentPath(bool fill, bool stroke, const State& s, double alpha, cairo_operator_t op);
     void markDirty(const PixelRect& r);
     PixelRect surfaceRect() const { return {0, 0, width_, height_}; }
 
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cr_ = nullptr;
+    std::unique_ptr<Backend> backend_;
     int width_ = 0;
     int height_ = 0;
     std::vector<State> states_;
-    std::vector<Layer> layers_;
-    int error_ = 0; // the first cairo_status_t other than success
     CanvasWorkspace ownWorkspace_;
     CanvasWorkspace* work_; // ownWorkspace_ or the caller's
     AlphaBlur* blur_;       // the workspace's

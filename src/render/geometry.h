@@ -65,4 +65,22 @@ struct Affine {
     }
 };
 
+// Whole device pixels x0 ≤ x < x1, y0 ≤ y < y1.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const PixelRect&) const = default;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    // The smallest rectangle holding both; an empty one adds nothing.
+    PixelRect united(const PixelRect& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    // The common part, or the empty rectangle.
+    PixelRect intersected(const PixelRect& o) const {
+        PixelRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+        return r.empty() ? PixelRect{} : r;
+    }
+};
+
 } // namespace kelvaron

@@ -184,17 +184,6 @@ void LayerComposite::compositeShadowedRow(std::uint8_t* dst, const std::uint8_t*
     compositeRowSse2(dst, layer, mask, i, n, shadow, alpha);
 }
 
-PixelRect PixelRect::united(const PixelRect& o) const {
-    if (empty()) return o;
-    if (o.empty()) return *this;
-    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
-}
-
-PixelRect PixelRect::intersected(const PixelRect& o) const {
-    PixelRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-    return r.empty() ? PixelRect{} : r;
-}
-
 // The common case: a clip of whole-pixel rectangles (or none) over an image target. The shadow
 // and the layer go together in one pass over the target, the mask made row by row, which spares
 // the target a second pass and the mask its full-size buffer.

@@ -5,6 +5,7 @@
 
 #include "model/rgb_color.h"
 #include "render/alpha_blur.h"
+#include "render/geometry.h"
 #include "render/simd_level.h"
 
 #include <cairo.h>
@@ -12,17 +13,6 @@
 #include <optional>
 
 namespace kelvaron {
-
-// Whole device pixels x0 ≤ x < x1, y0 ≤ y < y1.
-struct PixelRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool operator==(const PixelRect&) const = default;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-    // The smallest rectangle holding both; an empty one adds nothing.
-    PixelRect united(const PixelRect& o) const;
-    // The common part, or the empty rectangle.
-    PixelRect intersected(const PixelRect& o) const;
-};
 
 // The shadow a finished layer casts, in device pixels with y down.
 struct LayerShadow {

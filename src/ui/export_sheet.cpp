@@ -70,6 +70,31 @@ QPixmap resultIcon(bool failed, const QColor& colour, qreal devicePixelRatio) {
     return pixmap;
 }
 
+// The save dialog of the destination. A name typed with another extension than the codec's gets
+// the codec's before the dialog checks the name, so that the dialog's own question before
+// replacing an existing file is asked for the file that will really be written.
+class DestinationDialog : public QFileDialog {
+public:
+    DestinationDialog(QWidget* parent, ExportCodec codec)
+        : QFileDialog(parent, QStringLiteral("Video exportieren")), codec_(codec) {}
+
+protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && !files.first().isEmpty() && !QFileInfo(files.first()).isDir()) {
+            const QString fixed =
+                QString::fromStdString(withFileExtension(files.first().toStdString(), codec_));
+            // selectFile() would move a name in a missing folder to the current folder; such a
+            // destination fails anyway, and replaces nothing.
+            if (fixed != files.first() && QFileInfo(fixed).dir().exists()) selectFile(fixed);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    ExportCodec codec_;
+};
+
 template <typename T> T itemValue(const QComboBox* picker, int index) {
     return static_cast<T>(picker->itemData(index).toInt());
 }
@@ -399,7 +424,7 @@ void ExportSheet::chooseDestination() {
     // On the heap and watched: should the sheet go while the dialog runs its own event loop, the
     // dialog goes with it, and nothing here touches either afterwards.
     QPointer<ExportSheet> self(this);
-    QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Video exportieren"));
+    QPointer<QFileDialog> dialog = new DestinationDialog(this, codec);
     dialog->setObjectName(QStringLiteral("exportDestinationDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -76,16 +76,34 @@ QToolButton* FormatPicker::button(CanvasFormat format) const {
 void FormatPicker::showModelFormat() {
     const QSignalBlocker blocker(group_);
     if (QAbstractButton* b = group_->button(int(model_.format()))) b->setChecked(true);
+    showChosen();
+}
+
+void FormatPicker::showChosen() {
+    // Fusion draws a checked tool button only a shade darker; the chosen segment of a segmented
+    // control takes the selection colour so that it reads at a glance, in light and dark palettes.
+    for (CanvasFormat format : allCanvasFormats) {
+        QToolButton* b = button(format);
+        QPalette p = palette();
+        if (b->isChecked()) {
+            p.setColor(QPalette::Button, p.color(QPalette::Highlight));
+            p.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+        }
+        b->setPalette(p);
+    }
+    updateIcons();
 }
 
 void FormatPicker::updateIcons() {
     if (compact_) return;
-    const QColor color = palette().color(QPalette::ButtonText);
-    for (CanvasFormat format : allCanvasFormats) button(format)->setIcon(formatIcon(format, color));
+    for (CanvasFormat format : allCanvasFormats) {
+        QToolButton* b = button(format);
+        b->setIcon(formatIcon(format, b->palette().color(QPalette::ButtonText)));
+    }
 }
 
 void FormatPicker::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) updateIcons();
+    if (event->type() == QEvent::PaletteChange) showChosen();
     QWidget::changeEvent(event);
 }
 

@@ -30,6 +30,7 @@ protected:
 
 private:
     void showModelFormat();
+    void showChosen();
     void updateIcons();
 
     AppModel& model_;

@@ -29,27 +29,29 @@ std::uint64_t PreviewPipeline::setSource(std::unique_ptr<FrameRenderer> renderer
     return source_;
 }
 
-void PreviewPipeline::request(int width, int height, double time) {
+void PreviewPipeline::request(int width, int height, double time, QSize shown) {
     if (width < 1 || height < 1) return;
     {
         std::lock_guard guard(lock_);
         if (!renderer_) return;
-        pending_ = Request{width, height, time, source_};
+        pending_ = Request{width, height, time, shown, source_};
     }
     wake_.notify_one();
 }
 
-bool PreviewPipeline::fits(const std::optional<Frame>& frame, int width, int height) const {
-    return frame && frame->source == source_ && frame->width == width && frame->height == height;
+bool PreviewPipeline::fits(const Slot& slot, int width, int height, QSize shown) const {
+    return slot.frame && slot.frame->source == source_ && slot.frame->bitmap.width() == width &&
+           slot.frame->bitmap.height() == height && slot.shown == shown;
 }
 
-std::optional<PreviewPipeline::Frame> PreviewPipeline::present(int width, int height) {
+std::optional<PreviewPipeline::Frame> PreviewPipeline::present(int width, int height, QSize shown) {
     std::lock_guard guard(lock_);
-    if (ready_ >= 0 && fits(slots_[size_t(ready_)].frame, width, height)) {
+    if (ready_ >= 0 && fits(slots_[size_t(ready_)], width, height, shown)) {
         shown_ = ready_;
         ready_ = -1;
     }
-    if (shown_ >= 0 && fits(slots_[size_t(shown_)].frame, width, height)) return slots_[size_t(shown_)].frame;
+    if (shown_ >= 0 && fits(slots_[size_t(shown_)], width, height, shown))
+        return slots_[size_t(shown_)].frame;
     return std::nullopt;
 }
 
@@ -70,12 +72,24 @@ void PreviewPipeline::run() {
         target.frame.reset();
         guard.unlock();
 
-        bool drawn = false;
+        std::optional<Frame> drawn;
         try {
             if (target.bitmap.width() != job.width || target.bitmap.height() != job.height)
                 target.bitmap = Bitmap(job.width, job.height);
             renderer->render(target.bitmap, job.width, job.height, job.time, true);
-            drawn = true;
+            Frame frame;
+            frame.bitmap = QImage(target.bitmap.data(), job.width, job.height, target.bitmap.stride(),
+                                  QImage::Format_ARGB32_Premultiplied);
+            // A difference of a pixel comes from rounding the two sides apart; it is not worth a
+            // scaling pass and stays under the picture's outline.
+            const bool scale = !job.shown.isEmpty() && (std::abs(job.shown.width() - job.width) > 1 ||
+                                                        std::abs(job.shown.height() - job.height) > 1);
+            frame.shown =
+                scale ? frame.bitmap.scaled(job.shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      : frame.bitmap;
+            frame.time = job.time;
+            frame.source = job.source;
+            drawn = std::move(frame);
         } catch (const std::bad_alloc&) {
             // Without memory for the bitmap the main thread draws the frame itself.
         }
@@ -83,9 +97,9 @@ void PreviewPipeline::run() {
 
         guard.lock();
         drawing_ = -1;
-        if (!drawn) continue;
-        target.frame =
-            Frame{target.bitmap.data(), job.width, job.height, target.bitmap.stride(), job.time, job.source};
+        if (!drawn || drawn->shown.isNull()) continue;
+        target.frame = std::move(drawn);
+        target.shown = job.shown;
         ready_ = slot;
         QMetaObject::invokeMethod(this, &PreviewPipeline::frameReady, Qt::QueuedConnection);
     }

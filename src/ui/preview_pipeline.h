@@ -7,7 +7,9 @@
 #include "render/bitmap.h"
 #include "render/frame_renderer.h"
 
+#include <QImage>
 #include <QObject>
+#include <QSize>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -23,10 +25,12 @@ class PreviewPipeline : public QObject {
 public:
     // A finished frame: its pixels stay untouched until the next call of present().
     struct Frame {
-        const std::uint8_t* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        int stride = 0;
+        // The bitmap as drawn, width × height pixels, wrapped without a copy.
+        QImage bitmap;
+        // What goes on screen: the bitmap itself, or the bitmap smoothly scaled to the size it is
+        // shown at when that differs by more than a pixel (a bitmap is at most 1920 pixels long, a
+        // picture on a large high-resolution screen longer), so the main thread only copies pixels.
+        QImage shown;
         double time = 0;
         // The source the frame was drawn from (see setSource).
         std::uint64_t source = 0;
@@ -42,14 +46,14 @@ public:
     std::uint64_t setSource(std::unique_ptr<FrameRenderer> renderer);
     std::uint64_t source() const { return source_; }
 
-    // Asks for the frame of `time` at width × height pixels; a request that is still waiting is
-    // replaced (only the newest request counts).
-    void request(int width, int height, double time);
+    // Asks for the frame of `time` at width × height pixels, shown at `shown` device pixels; a
+    // request that is still waiting is replaced (only the newest request counts).
+    void request(int width, int height, double time, QSize shown);
 
-    // Puts the newest finished frame of the current source and size on screen and returns it, or
+    // Puts the newest finished frame of the current source and sizes on screen and returns it, or
     // the one already on screen when nothing newer is finished; none when neither fits. The returned
     // pixels stay valid until the next call.
-    std::optional<Frame> present(int width, int height);
+    std::optional<Frame> present(int width, int height, QSize shown);
 
 signals:
     // A requested frame is finished (delivered on the main thread).
@@ -60,15 +64,17 @@ private:
         int width = 0;
         int height = 0;
         double time = 0;
+        QSize shown;
         std::uint64_t source = 0;
     };
     struct Slot {
         Bitmap bitmap;
         std::optional<Frame> frame; // what the slot holds when finished
+        QSize shown;                // the size it was asked to be shown at
     };
 
     void run();
-    bool fits(const std::optional<Frame>& frame, int width, int height) const;
+    bool fits(const Slot& slot, int width, int height, QSize shown) const;
 
     std::uint64_t source_ = 0; // main thread
 

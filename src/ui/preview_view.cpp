@@ -92,7 +92,13 @@ void PreviewView::updateSource() {
 void PreviewView::requestFrame() {
     updateSource();
     const PreviewSizing s = sizing();
-    pipeline_->request(s.pixelWidth, s.pixelHeight, playback_.time());
+    pipeline_->request(s.pixelWidth, s.pixelHeight, playback_.time(), shownPixels());
+}
+
+QSize PreviewView::shownPixels() const {
+    const QRectF picture = pictureRect();
+    const double ratio = devicePixelRatioF();
+    return {int(std::lround(picture.width() * ratio)), int(std::lround(picture.height() * ratio))};
 }
 
 void PreviewView::resizeEvent(QResizeEvent* event) {
@@ -140,17 +146,17 @@ void PreviewView::paintEvent(QPaintEvent*) {
     const PreviewSizing s = sizing();
     // The helper's newest frame of this document and size; when it has none (first paint, a new
     // size, a new document) the frame of the clock's time is drawn here and now.
-    const std::uint8_t* pixels = nullptr;
-    int stride = 0;
-    if (const auto drawn = pipeline_->present(s.pixelWidth, s.pixelHeight)) {
-        pixels = drawn->pixels;
-        stride = drawn->stride;
+    QImage shown; // device pixels of the picture, drawn one to one
+    QImage drawn; // the bitmap itself, drawn scaled into the picture
+    if (auto frame = pipeline_->present(s.pixelWidth, s.pixelHeight, shownPixels())) {
+        shown = std::move(frame->shown);
         ++framesFromHelper_;
     } else if (const auto frame = model_.previewImage(s.pixelWidth, s.pixelHeight, playback_.time())) {
-        pixels = frame->pixels;
-        stride = frame->stride;
+        // The model's bitmap is wrapped, not copied: it stays untouched until two more are drawn.
+        drawn = QImage(frame->pixels, frame->width, frame->height, frame->stride,
+                       QImage::Format_ARGB32_Premultiplied);
     }
-    if (!pixels) {
+    if (shown.isNull() && drawn.isNull()) {
         p.fillRect(rect(), palette().color(QPalette::Window));
         p.setPen(Theme::secondaryText(palette()));
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Keine gültigen Werte"));
@@ -182,10 +188,14 @@ void PreviewView::paintEvent(QPaintEvent*) {
         p.drawImage(QRectF(band), shadow, QRectF(source.topLeft() * ratio, source.size() * ratio));
     }
 
-    // The bitmap is wrapped, not copied: it stays untouched until the next frame is presented.
-    const QImage image(pixels, s.pixelWidth, s.pixelHeight, stride, QImage::Format_ARGB32_Premultiplied);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(picture, image);
+    if (!shown.isNull()) {
+        // At a whole device pixel and one image pixel per device pixel, the picture is a plain copy.
+        const QPointF at(std::round(picture.x() * ratio) / ratio, std::round(picture.y() * ratio) / ratio);
+        p.drawImage(QRectF(at, QSizeF(shown.width() / ratio, shown.height() / ratio)), shown);
+    } else {
+        p.drawImage(picture, drawn);
+    }
 
     // The 1-point outline along the picture's edge, as four thin fills (a stroked rectangle would be
     // rasterised over its whole area).

@@ -36,8 +36,9 @@ public:
     // The sizing for the widget's current size and device pixel ratio.
     PreviewSizing sizing() const;
 
-    // Where the picture lies in the widget, in points.
+    // Where the picture lies in the widget, in points, and its size in device pixels.
     QRectF pictureRect() const;
+    QSize shownPixels() const;
 
     // Frames presented so far, and how many of them the helper thread drew.
     long long framesPainted() const { return framesPainted_; }

@@ -69,3 +69,94 @@ inline void setStored(const QString& key, const QVariant& value, const QString& 
 }
 
 } // namespace kelvaron::testing
+
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kelvaron::testing {
+
+// This test program started again as a child process in one of its child modes (child_modes.cpp),
+// with its standard output on a pipe. Made with fork and exec rather than QProcess, whose
+// vfork-style start shares the parent's memory with the child and so confuses ThreadSanitizer's
+// view of the parent.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& program, const std::string& mode,
+                 const std::map<std::string, std::string>& env = {}) {
+        std::vector<std::string> entries;
+        for (char** e = environ; *e; ++e) entries.emplace_back(*e);
+        entries.push_back("KELVARON_APP_TEST_CHILD=" + mode);
+        for (const auto& [key, value] : env) entries.push_back(key + "=" + value);
+        std::vector<char*> envp;
+        for (auto& e : entries) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = program;
+        char* argv[] = {path.data(), nullptr};
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::execve(path.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~ChildProcess() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Reads what the child wrote until `lines` lines have come, or `timeoutMs` passed without any
+    // output (a guard against a hanging child), or the child closed its output.
+    const std::string& readLines(int lines, int timeoutMs) {
+        auto count = [&] { return int(std::count(output_.begin(), output_.end(), '\n')); };
+        while (count() < lines && readSome(timeoutMs)) {
+        }
+        return output_;
+    }
+    // Everything the child wrote, up to its end.
+    const std::string& readAll(int timeoutMs) {
+        while (readSome(timeoutMs)) {
+        }
+        return output_;
+    }
+    void kill() { ::kill(pid_, SIGKILL); }
+    // The exit status as waitpid gives it.
+    int wait() {
+        int status = 0;
+        if (!exited_) ::waitpid(pid_, &status, 0), status_ = status, exited_ = true;
+        return status_;
+    }
+
+private:
+    bool readSome(int timeoutMs) {
+        pollfd p{out_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        output_.append(buffer, size_t(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+    bool exited_ = false;
+    int status_ = 0;
+};
+
+} // namespace kelvaron::testing

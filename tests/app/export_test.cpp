@@ -5,7 +5,6 @@
 #include "app_test_support.h"
 #include "export/export_test_support.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -256,15 +255,13 @@ TEST(Export, QuittingCancelsTheExportRemovesItsFileAndWritesThePendingSave) {
     FreshStores stores;
     ScratchDir dir;
     const auto file = dir / "beenden.mov";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVARON_APP_TEST_CHILD", "quit-while-exporting");
-    env.insert("KELVARON_APP_TEST_FILE", QString::fromStdString(file.string()));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    ChildProcess child(QCoreApplication::applicationFilePath().toStdString(), "quit-while-exporting",
+                       {{"KELVARON_APP_TEST_FILE", file.string()}});
+    ASSERT_TRUE(child.started());
+    child.readAll(120000);
+    const int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(std::filesystem::exists(file));
     AppModel model({"kelvaron"});
     EXPECT_EQ(model.config().headline, "Beim Beenden");

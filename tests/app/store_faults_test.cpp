@@ -6,11 +6,11 @@
 #include "model/chart_config_json.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSettings>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <random>
+#include <sstream>
 #include <thread>
 
 using namespace kelvaron;
@@ -153,27 +153,19 @@ TEST(StoreFaults, AKillDuringASaveNeverLosesTheStore) {
     std::mt19937 random(4101);
     int lastSeen = 0;
     for (int round = 0; round < 40; ++round) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KELVARON_APP_TEST_CHILD", "save-loop");
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ChildProcess child(QCoreApplication::applicationFilePath().toStdString(), "save-loop");
+        ASSERT_TRUE(child.started());
         // Wait for a few saves, then kill at a moment anywhere inside the following ones.
         const int saves = 1 + int(random() % 8);
-        int reported = 0;
-        QByteArray output;
-        while (reported < saves && child.waitForReadyRead(20000)) {
-            output += child.readAllStandardOutput();
-            reported = int(output.count('\n'));
-        }
-        ASSERT_GE(reported, saves) << "round " << round;
+        const std::string& early = child.readLines(saves, 20000);
+        ASSERT_GE(std::count(early.begin(), early.end(), '\n'), saves) << "round " << round;
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 8000));
-        ::kill(pid_t(child.processId()), SIGKILL);
-        child.waitForFinished(10000);
-        output += child.readAllStandardOutput();
-        const QList<QByteArray> lines = output.trimmed().split('\n');
-        const int last = lines.back().toInt();
+        child.kill();
+        child.wait();
+        std::istringstream lines(child.readAll(1000));
+        int last = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) last = std::stoi(line);
         ASSERT_GE(last, 1);
 
         // The store loads, and holds the last reported save or the one after it (written, killed

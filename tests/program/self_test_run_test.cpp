@@ -5,10 +5,12 @@
 #include "model/chart_style.h"
 #include "model/style_file.h"
 #include "program_runner.h"
+#include "support/destinations.h"
 #include "support/png_file.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -241,4 +243,81 @@ TEST(SelfTestRun, FolderThatCannotBeMadeLeavesFilesOutAndFails) {
         EXPECT_EQ(report[17 + i], name + ": FEHLER Export konnte nicht starten: Datei kann nicht angelegt "
                                          "werden (ein Teil des Pfads ist kein Ordner)");
     }
+}
+
+// A run onto a small disk with a link, a pipe, a folder and a good clip planted at its file names:
+// the link is replaced and its victim untouched, the pipe and the folder are refused, the good clip
+// stays unless a complete one replaced it, and every file of the run is either complete or named with
+// its reason (most clips do not fit), and the run ends with status 1.
+TEST(SelfTestRun, OntoAFullDiskAndPlantedNames) {
+    useTestFonts();
+    const auto work = freshFolder("self_test_planted");
+    const auto folder = work / "out";
+    TmpfsMount disk(folder, "size=16m");
+    if (!disk.mounted()) GTEST_SKIP() << "needs a tmpfs mount (root)";
+    writeFile(work / "victim", "victim");
+    std::filesystem::create_symlink(work / "victim", folder / "vorlage_valmo.json");
+    ASSERT_EQ(::mkfifo((folder / "vorlage_beispiel.json").c_str(), 0644), 0);
+    writeFile(folder / "01_standard_t0.9.png" / "inside", "kept");
+    writeFile(folder / "v_h264.mp4", kOldContents);
+
+    const ProgramRun run = runProgram({"--selftest", "out"}, work);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(readFile(work / "victim"), "victim");
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(folder / "vorlage_beispiel.json")));
+    EXPECT_EQ(readFile(folder / "01_standard_t0.9.png" / "inside"), "kept");
+    EXPECT_TRUE(temporaryFiles(folder).empty());
+
+    std::map<std::string, std::string> missing; // file name → reason
+    for (const std::string& line : lines(run.err)) {
+        const std::string start = "„out/", middle = "“ wurde nicht geschrieben: ";
+        const size_t end = line.find(middle);
+        ASSERT_TRUE(line.starts_with(start) && end != std::string::npos && line.ends_with(".")) << line;
+        missing[line.substr(start.size(), end - start.size())] =
+            line.substr(end + middle.size(), line.size() - end - middle.size() - 1);
+    }
+    EXPECT_EQ(missing["vorlage_beispiel.json"],
+              "am Ziel liegt eine Gerätedatei oder Pipe, keine gewöhnliche Datei");
+    EXPECT_EQ(missing["01_standard_t0.9.png"], "am Ziel liegt ein Ordner");
+    EXPECT_EQ(missing.count("vorlage_valmo.json"), 0u);
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / "vorlage_valmo.json")));
+
+    std::vector<std::string> expected = {"vorlage_beispiel.json", "vorlage_valmo.json"};
+    for (const auto& sample : SelfTest::cases()) {
+        for (const char* t : {"0.9", "1.5", "5.0"}) expected.push_back(sample.name + "_t" + t + ".png");
+        expected.push_back("hoch_" + sample.name + ".png");
+    }
+    for (const auto& video : kVideos) expected.push_back(video.file);
+    size_t clipsMissing = 0;
+    for (const std::string& name : expected) {
+        SCOPED_TRACE(name);
+        const auto file = folder / name;
+        const bool named = missing.count(name) > 0;
+        if (name.ends_with(".png") || name.ends_with(".json")) {
+            if (named) continue;
+            if (name.ends_with(".png"))
+                EXPECT_TRUE(readPng(file).has_value());
+            else
+                EXPECT_FALSE(nlohmann::json::parse(readFile(file), nullptr, false).is_discarded());
+            continue;
+        }
+        if (named) {
+            ++clipsMissing;
+            EXPECT_NE(missing[name].find("(kein Speicherplatz frei)"), std::string::npos) << missing[name];
+            // A clip that did not fit leaves what was there: the good old file, or nothing.
+            if (name == "v_h264.mp4")
+                EXPECT_TRUE(readFile(file) == kOldContents);
+            else
+                EXPECT_FALSE(std::filesystem::exists(file));
+            continue;
+        }
+        const nlohmann::json info = probe(file);
+        ASSERT_TRUE(info.contains("streams") && info["streams"].size() == 1);
+        for (const auto& video : kVideos)
+            if (video.file == name)
+                EXPECT_EQ(info["streams"][0].value("nb_read_packets", ""), std::to_string(video.frames));
+    }
+    EXPECT_GT(clipsMissing, 0u);
+    EXPECT_EQ(missing.size(), 2 + clipsMissing) << run.err;
 }

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -330,6 +331,54 @@ TEST_F(ExportSheetTest, DialogProposesTheSuggestedNameAndOnlyTheCodecsFileType) 
     EXPECT_EQ(seen.proposedName, "Kelvaron_Torte_720p60_ProRes4444_Alpha.mov");
     EXPECT_EQ(seen.nameFilters, QStringList{"QuickTime-Film (*.mov)"});
     EXPECT_EQ(model->exportSettings().codec, ExportCodec::prores4444);
+}
+
+TEST_F(ExportSheetTest, ReplacingTheFileOfTheCorrectedNameIsAskedFirst) {
+    ScratchDir dir;
+    std::ofstream(dir / "clip.mp4.mov") << "alt";
+    setSettings(ExportCodec::prores422HQ, ExportResolution::hd720, FrameRate::fps25);
+
+    // Types "clip.mp4" for a ProRes export, refuses to replace the existing "clip.mp4.mov", then
+    // closes the dialog.
+    // Two timers: Qt never runs a timer's handler again while that handler waits in a nested
+    // event loop, and the question waits in one inside the dialog's accept().
+    int step = 0;
+    QString question;
+    bool stillOpen = false;
+    QTimer answerDialog, answerQuestion;
+    QObject::connect(&answerDialog, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            if (step != 0 || !dialog || !dialog->isVisible()) continue;
+            step = 1;
+            dialog->findChild<QLineEdit*>("fileNameEdit")
+                ->setText(QString::fromStdString((dir / "clip.mp4").string()));
+            static_cast<QDialog*>(dialog)->accept();
+            stillOpen = dialog->isVisible();
+            dialog->reject();
+            step = 3;
+            return;
+        }
+    });
+    QObject::connect(&answerQuestion, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (step != 1 || !box || !box->isVisible()) continue;
+            step = 2;
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+            return;
+        }
+    });
+    answerDialog.start(10);
+    answerQuestion.start(10);
+    QTest::mouseClick(child<QPushButton>("exportButton"), Qt::LeftButton);
+    EXPECT_EQ(step, 3);
+    EXPECT_TRUE(question.contains("clip.mp4.mov")) << question.toStdString();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(model->cancelFlag()); // nothing started
+    std::ifstream kept(dir / "clip.mp4.mov");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "alt");
 }
 
 TEST_F(ExportSheetTest, FailedExportLeavesTheSheetReadyForAnotherTry) {

@@ -124,9 +124,20 @@ TEST_F(EditingTest, DraggingASliderWritesEachStepOnceAndTheStoreOnceAfterwards) 
         EXPECT_TRUE(slider->isSliderDown()) << "the form does not take the slider from the hand";
         EXPECT_EQ(width->field()->text(), width->fieldText(model->config().lineWidth));
     }
-    slider->setSliderDown(false);
     EXPECT_EQ(writes.count(), steps) << "one document per step";
     EXPECT_DOUBLE_EQ(model->config().lineWidth, 8.0 + steps * 0.5);
+
+    // A change from elsewhere while the slider is held does not pull the handle from under the
+    // hand; letting go shows the document's value.
+    const int held = slider->value();
+    ChartConfig other = model->config();
+    other.lineWidth = 30;
+    model->setConfig(other);
+    EXPECT_EQ(slider->value(), held);
+    slider->setSliderDown(false);
+    EXPECT_EQ(slider->value(), 60) << "30 in steps of 0.5";
+    other.lineWidth = 8.0 + steps * 0.5;
+    model->setConfig(other);
 
     // Nothing is written while steps come; the one write follows the last step.
     store.sync();

@@ -52,10 +52,20 @@ TEST_F(FormTest, UnitColumnOfTheRows) {
         {ChartKind::donut, "", "%"},
         {ChartKind::bar, "  Mio. €\t", "Mio. €"},
         {ChartKind::line, "", ""},
+        {ChartKind::column, "Tausend Tonnen pro Jahr", "Tausend Tonnen pro Jahr"}, // cut below
     };
     for (const Case& c : cases) {
         show(c.kind, [&](ChartConfig& d) { d.unit = c.unit; });
-        for (SegmentRow* row : rows(*view)) EXPECT_EQ(row->unitText()->text(), c.shown) << rawValue(c.kind);
+        for (SegmentRow* row : rows(*view)) {
+            const QString text = row->unitText()->text();
+            if (row->unitText()->fontMetrics().horizontalAdvance(c.shown) <= 60) {
+                EXPECT_EQ(text, c.shown) << rawValue(c.kind);
+            } else {
+                EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
+                EXPECT_LE(row->unitText()->fontMetrics().horizontalAdvance(text), 60);
+                EXPECT_EQ(row->unitText()->toolTip(), c.shown);
+            }
+        }
         EXPECT_GE(rows(*view).front()->unitText()->minimumWidth(), 14);
     }
 }
@@ -211,6 +221,9 @@ TEST_F(GermanFormTest, NumberFieldsShowAndReadTheDecimalComma) {
     });
     SliderRow* width = view->outlineSection()->width();
     EXPECT_EQ(width->field()->text(), QStringLiteral("6,0"));
+    width->setLocale(QLocale::c());
+    EXPECT_EQ(width->field()->text(), QStringLiteral("6.0")) << "the field follows a change of locale";
+    width->setLocale(QLocale(QLocale::German, QLocale::Germany));
     SliderRow* opacity = view->shadowSection()->sliders()[0];
     SliderRow* angle = view->shadowSection()->sliders()[3];
     EXPECT_EQ(opacity->field()->text(), QStringLiteral("35"));

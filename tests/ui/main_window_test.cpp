@@ -1,4 +1,5 @@
 // The window's title and menu commands: which are enabled where, what they do.
+#include "ui/about_dialog.h"
 #include "ui/content_view.h"
 #include "ui/editor_view.h"
 #include "ui/export_sheet.h"
@@ -7,6 +8,7 @@
 #include "ui_fixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -153,6 +155,25 @@ TEST(MainWindow, PlaybackItemsDriveTheClock) {
     f.window->restartAction()->trigger();
     EXPECT_TRUE(clock.isPlaying());
     EXPECT_LT(clock.time(), 1.5);
+}
+
+TEST(MainWindow, AboutDialogShowsNameVersionBuildAndCredits) {
+    WindowFixture f;
+    EXPECT_EQ(f.window->aboutAction()->text(), "Über " + MainWindow::appName());
+    f.window->aboutAction()->trigger();
+    auto* about = f.window->findChild<AboutDialog*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    QStringList texts;
+    for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_EQ(texts,
+              QStringList({MainWindow::appName(), MainWindow::versionLabel(), AboutDialog::buildText(),
+                           "Animierte Torten-, Ring-, Balken-, Säulen-, Linien- und Flächendiagramme für "
+                           "Resolve, Premiere und Standalone-Clips."}));
+    EXPECT_TRUE(AboutDialog::buildText().startsWith("Build "));
+    // A second time shows the same dialog, not another one.
+    f.window->aboutAction()->trigger();
+    EXPECT_EQ(f.window->findChildren<AboutDialog*>().size(), 1);
 }
 
 } // namespace

@@ -147,7 +147,11 @@ void SegmentRow::refresh() {
                                            : QStringLiteral("Standardfarbe"));
     }
     setFieldText(value_, s->value);
-    unit_->setText(unitLabel());
+    // A unit longer than its column is cut with an ellipsis and shown whole in the tooltip.
+    const QString unit = unitLabel();
+    const QString shown = unit_->fontMetrics().elidedText(unit, Qt::ElideRight, unit_->maximumWidth());
+    unit_->setText(shown);
+    unit_->setToolTip(shown == unit ? QString() : unit);
     back_->setVisible(c.kind == ChartKind::column && c.doubleColumns);
     setFieldText(back_, s->value2);
     setFieldText(label_, s->label);

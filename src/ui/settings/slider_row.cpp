@@ -68,6 +68,8 @@ SliderRow::SliderRow(AppModel& model, SliderArguments args, Getter get, Setter s
     layout->addWidget(unit_);
 
     connect(slider_, &QSlider::valueChanged, this, &SliderRow::sliderMoved);
+    // A change that came from elsewhere while the slider was held shows once it is let go.
+    connect(slider_, &QSlider::sliderReleased, this, &SliderRow::refresh);
     connect(field_, &QLineEdit::editingFinished, this, &SliderRow::fieldCommitted);
     refresh();
 }

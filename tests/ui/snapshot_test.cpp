@@ -1,0 +1,38 @@
+// The "--snapshot" start option: which path it takes and how the files of the windows are named.
+#include "ui/snapshot.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace kelvaron {
+namespace {
+
+TEST(Snapshot, TakesThePathAfterTheFirstFlagAgainstTheCurrentFolder) {
+    const QString here = QDir::currentPath();
+    EXPECT_EQ(Snapshot::requestedPath({"kelvaron", "--snapshot", "/tmp/a.png"}), QString("/tmp/a.png"));
+    EXPECT_EQ(Snapshot::requestedPath({"kelvaron", "--snapshot", "out/a.png", "--snapshot", "b.png"}),
+              here + "/out/a.png");
+    EXPECT_EQ(Snapshot::requestedPath({"kelvaron", "--open", "pie", "--snapshot"}), std::nullopt);
+    EXPECT_EQ(Snapshot::requestedPath({"kelvaron", "--Snapshot", "a.png"}), std::nullopt);
+}
+
+TEST(Snapshot, SheetFilesReplaceTheExtensionOfTheFileNameOnly) {
+    struct Case {
+        const char* path;
+        int n;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"/tmp/shot.png", 0, "/tmp/shot.png"},
+        {"/tmp/shot.png", 1, "/tmp/shot.sheet1.png"},
+        {"/tmp/shot.png", 12, "/tmp/shot.sheet12.png"},
+        {"/tmp/shot", 2, "/tmp/shot.sheet2.png"},
+        {"/tmp/v1.2/shot", 1, "/tmp/v1.2/shot.sheet1.png"},
+        {"/tmp/shot.tar.png", 1, "/tmp/shot.tar.sheet1.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Snapshot::fileFor(c.path, c.n), QString(c.file)) << c.path << " " << c.n;
+}
+
+} // namespace
+} // namespace kelvaron
