@@ -102,12 +102,13 @@ int main(int argc, char** argv) {
             break;
         case ExportCodec::h264:
             a += std::string(" -preset ") + encoderPreset(settings.codec) +
-                 " -profile:v high -coder 1 -b:v " + std::to_string(bits) + " -g " + std::to_string(k);
+                 " -profile:v high -coder 1 -x264-params force-cfr=1 -b:v " + std::to_string(bits) + " -g " +
+                 std::to_string(k);
             break;
         case ExportCodec::hevc:
             a += std::string(" -preset ") + encoderPreset(settings.codec) + " -profile:v main -b:v " +
-                 std::to_string(bits) + " -g " + std::to_string(k) +
-                 " -tag:v hvc1 -x265-params log-level=error";
+                 std::to_string(bits) + " -g " + std::to_string(k) + " -tag:v hvc1 -x265-params " +
+                 x265Parameters(size.width, size.height, rate, bits);
             break;
         }
         a += " -video_track_timescale " + std::to_string(rate.numerator);

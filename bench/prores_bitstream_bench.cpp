@@ -289,8 +289,10 @@ void printFigures(const char* clip, const char* encoder, const char* when, const
                 f.withoutPadding, bytes);
 }
 
-// The frame the benchmarks below work on: the pie clip at the end of its build.
+// The frames the benchmarks below work on: the pie clip at the end of its build, from prores_ks and
+// from prores_aw (whose alpha the rewrite widens and codes anew).
 Bytes gBenchFrame;
+Bytes gBenchFrameAw;
 FramePtr gBenchPicture;
 
 void reportClips() {
@@ -330,7 +332,7 @@ void reportClips() {
             long bytesBefore = 0, bytesAfter = 0;
             for (std::size_t i = 0; i < packets.size(); ++i) {
                 const auto t1 = Clock::now();
-                const Bytes conformed = ProResBitstream::conformAlpha(packets[i]);
+                const Bytes conformed = ProResBitstream::conform(packets[i]);
                 rewriteSeconds += std::chrono::duration<double>(Clock::now() - t1).count();
                 ++rewritten;
                 before.add(ProResBitstream::check(packets[i]));
@@ -341,6 +343,8 @@ void reportClips() {
                     gBenchFrame = packets[i];
                     gBenchPicture.reset(av_frame_clone(pictures[i].get()));
                 }
+                if (isPie && i == kBuildFrames - 1 && std::string(encoder) == "prores_aw")
+                    gBenchFrameAw = packets[i];
             }
             printFigures(clip.name, encoder, "before", before, bytesBefore);
             printFigures(clip.name, encoder, "after", after, bytesAfter);
@@ -373,9 +377,14 @@ void BM_Check(benchmark::State& state) {
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond);
 
 void BM_ConformAlpha(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(ProResBitstream::conformAlpha(gBenchFrame));
+    for (auto _ : state) benchmark::DoNotOptimize(ProResBitstream::conform(gBenchFrame));
 }
 BENCHMARK(BM_ConformAlpha)->Unit(benchmark::kMillisecond);
+
+void BM_ConformWidening(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ProResBitstream::conform(gBenchFrameAw));
+}
+BENCHMARK(BM_ConformWidening)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -129,14 +129,12 @@ void AppModel::loadStyles() {
         store_->sync();
     }
 
+    // UUIDs compare by value: a stored id in lower case names the same style.
     if (auto text = SettingsStore::text(*store_, defaultStyleKey)) {
         const std::string id = upper(text->toStdString());
-        if (ChartConfigJSON::isUUIDText(id) &&
-            std::any_of(styles_.begin(), styles_.end(),
-                        [&](const ChartStyle& s) { return upper(s.id) == id; }))
-            defaultStyleID_ = std::find_if(styles_.begin(), styles_.end(), [&](const ChartStyle& s) {
-                                  return upper(s.id) == id;
-                              })->id;
+        auto it = std::find_if(styles_.begin(), styles_.end(),
+                               [&](const ChartStyle& s) { return upper(s.id) == id; });
+        if (ChartConfigJSON::isUUIDText(id) && it != styles_.end()) defaultStyleID_ = it->id;
     }
 }
 

@@ -9,8 +9,8 @@
 #include "ui/theme.h"
 
 #include <QApplication>
-
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
     using namespace kelvaron;
@@ -20,15 +20,21 @@ int main(int argc, char** argv) {
 
     // Qt aborts the process when it reaches no display; say so in German instead.
     if (!DisplayCheck::hasDisplay(DisplayCheck::current())) {
-        std::fwrite(DisplayCheck::kNoDisplayMessage.data(), 1, DisplayCheck::kNoDisplayMessage.size(), stderr);
+        std::fwrite(DisplayCheck::kNoDisplayMessage.data(), 1, DisplayCheck::kNoDisplayMessage.size(),
+                    stderr);
         return 1;
     }
+    std::optional<QApplication> app;
+    {
+        // The same for a display that is named but cannot be opened.
+        DisplayCheck::FatalGuard guard;
+        app.emplace(argc, argv);
+    }
 
-    QApplication app(argc, argv);
-    Theme::install(app);
+    Theme::install(*app);
     AppModel model(QApplication::arguments());
     MainWindow window(model);
     window.show();
     Snapshot::scheduleIfRequested(QApplication::arguments());
-    return app.exec();
+    return app->exec();
 }

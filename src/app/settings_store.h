@@ -11,7 +11,9 @@
 
 namespace kelvaron::SettingsStore {
 
-// The application's own store, QSettings("Kelvaron", "Kelvaron").
+// The application's own store, QSettings("Kelvaron", "Kelvaron"). An empty lock file beside it that a
+// writer killed in the middle of a save left behind is removed first, so the first save does not
+// wait for the lock to grow stale.
 std::unique_ptr<QSettings> openApplicationStore();
 // The former product's store, QSettings("local.quirn.app"), for reading only.
 std::unique_ptr<QSettings> openFormerStore();

@@ -95,42 +95,67 @@ enum class AlphaEnd {
     fault,      // the data cannot be read; see the message
 };
 
+// A value and how many times it stands in a row, in the order the slice stores its alpha.
+struct AlphaRun {
+    std::uint16_t value = 0;
+    std::uint16_t count = 0;
+};
+
 struct AlphaWalk {
     AlphaEnd end = AlphaEnd::fault;
     std::size_t endBit = 0; // bit position right after the last difference (padding, noPadding)
     const char* fault = nullptr;
+    std::uint32_t lowBits = 0; // the low six bits of every value, or-ed together
+    std::uint32_t maximum = 0; // the largest value
 };
 
 // Walks the alpha data of one slice: `count` values, starting from the all-ones value. Each value
-// is a difference to the one before (a flag bit, then the full value in `bits` bits, or a short code
-// of 4 or 7 bits), and after each difference one bit says whether another difference follows (1) or
-// a run of the same value (0, then 4 bits, or 4 zero bits and 11 bits). The data does not say where
-// it ends: the count does. A difference that gives the last value is still followed by its code,
-// the single bit 1 ("no run"); decoders read that code, and FFmpeg 5.1 leaves it out.
-AlphaWalk walkAlpha(std::span<const std::uint8_t> data, int count, int bits) {
+// is a difference to the one before, modulo 2^bits (a flag bit, then the difference in `bits`
+// bits, or a short code of 4 or 7 bits: magnitude − 1, then the sign), and after each difference
+// one bit says whether another difference follows (1) or a run of the same value (0, then 4 bits,
+// or 4 zero bits and 11 bits). The data does not say where it ends: the count does. A difference
+// that gives the last value is still followed by its code, the single bit 1 ("no run"); decoders
+// read that code, and FFmpeg 5.1 leaves it out. `runs`, when given, receives the values.
+AlphaWalk walkAlpha(std::span<const std::uint8_t> data, int count, int bits, std::vector<AlphaRun>* runs) {
     constexpr const char* kCut = "Alphadaten brechen vor dem letzten Wert ab";
     const int shortBits = bits == 16 ? 7 : 4;
+    const std::uint32_t mask = (1u << bits) - 1;
     BitReader r(data);
     AlphaWalk walk;
+    std::uint32_t value = mask;
+    auto fault = [&](const char* why) {
+        walk.end = AlphaEnd::fault;
+        walk.fault = why;
+        return walk;
+    };
     int values = 0;
     for (;;) {
-        if (r.left() < 1) return {AlphaEnd::fault, 0, kCut};
-        const int codeBits = r.read(1) ? bits : shortBits;
-        if (r.left() < std::size_t(codeBits)) return {AlphaEnd::fault, 0, kCut};
-        r.read(codeBits);
+        if (r.left() < 1) return fault(kCut);
+        const bool full = r.read(1);
+        const int codeBits = full ? bits : shortBits;
+        if (r.left() < std::size_t(codeBits)) return fault(kCut);
+        const std::uint32_t code = r.read(codeBits);
+        const std::uint32_t magnitude = (code + 2) >> 1;
+        value = (full ? value + code : (code & 1) ? value - magnitude : value + magnitude) & mask;
+        walk.lowBits |= value & 0x3F;
+        walk.maximum = std::max(walk.maximum, value);
+        if (runs) runs->push_back({std::uint16_t(value), 1});
         if (++values == count) break;
-        if (r.left() < 1) return {AlphaEnd::fault, 0, kCut};
+        if (r.left() < 1) return fault(kCut);
         if (r.read(1)) continue;
-        if (r.left() < 4) return {AlphaEnd::fault, 0, kCut};
+        if (r.left() < 4) return fault(kCut);
         std::uint32_t run = r.read(4);
         if (run == 0) {
-            if (r.left() < 11) return {AlphaEnd::fault, 0, kCut};
+            if (r.left() < 11) return fault(kCut);
             run = r.read(11);
         }
-        if (run > std::uint32_t(count - values))
-            return {AlphaEnd::fault, 0, "Alphalauf reicht über das Slice-Ende hinaus"};
+        if (run > std::uint32_t(count - values)) return fault("Alphalauf reicht über das Slice-Ende hinaus");
+        if (runs) runs->back().count = std::uint16_t(runs->back().count + run);
         values += int(run);
-        if (values == count) return {AlphaEnd::run, 0, nullptr};
+        if (values == count) {
+            walk.end = AlphaEnd::run;
+            return walk;
+        }
     }
     // The last value came as a difference. What follows decides whether the data is terminated.
     walk.endBit = r.position();
@@ -146,7 +171,67 @@ AlphaWalk walkAlpha(std::span<const std::uint8_t> data, int count, int bits) {
         walk.end = AlphaEnd::terminated;
         return walk;
     }
-    return {AlphaEnd::fault, 0, "unerwartete Daten nach dem letzten Alphawert"};
+    return fault("unerwartete Daten nach dem letzten Alphawert");
+}
+
+// Most significant bit first, appended to `out` in whole bytes; the last one padded with zero bits.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+    // The low `n` bits of `value`, 1 ≤ n ≤ 24.
+    void put(std::uint32_t value, int n) {
+        pending_ = (pending_ << n) | (value & ((1u << n) - 1));
+        count_ += n;
+        while (count_ >= 8) {
+            count_ -= 8;
+            out_.push_back(std::uint8_t(pending_ >> count_));
+        }
+        pending_ &= (1u << count_) - 1;
+    }
+    void flush() {
+        if (count_ > 0) out_.push_back(std::uint8_t(pending_ << (8 - count_)));
+        pending_ = 0;
+        count_ = 0;
+    }
+
+private:
+    std::vector<std::uint8_t>& out_;
+    std::uint32_t pending_ = 0; // fewer than 8 bits between calls
+    int count_ = 0;
+};
+
+// Codes the alpha of one slice as a conforming encoder does: every change of value as a difference
+// (the short code where it reaches), every repetition as a run, and the run code "no run" after a
+// last difference. Equal neighbouring runs must have been merged.
+void encodeAlpha(const std::vector<AlphaRun>& runs, int bits, std::vector<std::uint8_t>& out) {
+    const int shortBits = bits == 16 ? 7 : 4;
+    const int reach = 1 << (shortBits - 1);
+    const std::uint32_t mask = (1u << bits) - 1;
+    BitWriter w(out);
+    std::uint32_t previous = mask;
+    for (const AlphaRun& run : runs) {
+        int difference = int((run.value - previous) & mask);
+        if (difference > int(mask) - reach) difference -= int(mask) + 1;
+        if (difference == 0 || difference > reach || difference < -reach) {
+            w.put(1, 1), w.put(std::uint32_t(difference) & mask, bits);
+        } else {
+            w.put(0, 1), w.put(std::uint32_t((std::abs(difference) - 1) << 1 | (difference < 0)), shortBits);
+        }
+        previous = run.value;
+        const std::uint32_t repeats = run.count - 1u;
+        if (repeats == 0)
+            w.put(1, 1);
+        else
+            w.put(0, 1), w.put(repeats, repeats < 16 ? 4 : 15);
+    }
+    w.flush();
+}
+
+// 10-bit alpha moved up to 16 bits without filling the low six: the top bits repeated below, so
+// that 0 stays 0, 1023 becomes 65535 and everything between spreads evenly.
+std::uint16_t widenedAlpha(std::uint16_t shifted) {
+    return std::uint16_t(shifted | shifted >> 10);
 }
 
 // One slice whose alpha data needs its run code.
@@ -157,11 +242,23 @@ struct Fix {
     bool extraByte = false;    // no padding bit left: one more byte
 };
 
+// Where one slice's alpha data lies and which pixels it covers.
+struct AlphaSlice {
+    std::size_t at = 0;      // frame offset of the slice
+    std::size_t alphaAt = 0; // frame offset of its alpha data
+    std::size_t end = 0;     // frame offset right after the slice
+    int mbX = 0;             // first macroblock column
+    int mbY = 0;             // macroblock row
+    int mbs = 0;             // macroblocks across
+};
+
 struct Reading {
     FrameReport report;
     std::size_t pictureAt = 0;
     std::size_t indexAt = 0;
+    std::size_t firstSliceAt = 0;
     std::vector<Fix> fixes;
+    std::vector<AlphaSlice> alphaSlices;
 };
 
 std::string sliceFault(int slice, const char* what) {
@@ -266,6 +363,7 @@ Reading read(std::span<const std::uint8_t> frame, bool collectFixes) {
     std::size_t slicesTotal = 0;
     for (int i = 0; i < sliceCount; ++i) slicesTotal += readBE16(frame, indexAt + 2 * std::size_t(i));
     const std::size_t firstSliceAt = indexAt + 2 * std::size_t(sliceCount);
+    reading.firstSliceAt = firstSliceAt;
     if (slicesTotal > size - firstSliceAt) {
         rep.error = "ProRes-Slices reichen über das Frame-Ende hinaus";
         return reading;
@@ -278,7 +376,9 @@ Reading read(std::span<const std::uint8_t> frame, bool collectFixes) {
 
     std::size_t sliceAt = firstSliceAt;
     int mbX = 0;
+    int mbY = 0;
     int sliceMbs = nominal;
+    std::uint32_t lowBits = 0, maximum = 0;
     for (int i = 0; i < sliceCount; ++i) {
         while (mbWidth - mbX < sliceMbs) sliceMbs >>= 1;
         const std::size_t sliceSize = readBE16(frame, indexAt + 2 * std::size_t(i));
@@ -298,11 +398,16 @@ Reading read(std::span<const std::uint8_t> frame, bool collectFixes) {
             rep.error = sliceFault(i, "keine Alphadaten");
             return reading;
         }
-        const AlphaWalk walk = walkAlpha(slice.subspan(alphaAt), 256 * sliceMbs, rep.alphaBits);
+        const AlphaWalk walk = walkAlpha(slice.subspan(alphaAt), 256 * sliceMbs, rep.alphaBits, nullptr);
         if (walk.end == AlphaEnd::fault) {
             rep.error = sliceFault(i, walk.fault);
             return reading;
         }
+        lowBits |= walk.lowBits;
+        maximum = std::max(maximum, walk.maximum);
+        if (collectFixes)
+            reading.alphaSlices.push_back(
+                {sliceAt, sliceAt + alphaAt, sliceAt + sliceSize, mbX, mbY, sliceMbs});
         if (walk.end == AlphaEnd::padding || walk.end == AlphaEnd::noPadding) {
             ++rep.unterminatedSlices;
             const bool extraByte = walk.end == AlphaEnd::noPadding;
@@ -315,9 +420,13 @@ Reading read(std::span<const std::uint8_t> frame, bool collectFixes) {
         mbX += sliceMbs;
         if (mbX == mbWidth) {
             mbX = 0;
+            ++mbY;
             sliceMbs = nominal;
         }
     }
+    // Values that only ever fill the top ten bits, up to at least the lowest one that a widening
+    // would change (1024), are 10-bit alpha that was never widened.
+    rep.alphaUnscaled = rep.alphaBits == 16 && lowBits == 0 && maximum >= 1024;
     return reading;
 }
 
@@ -337,18 +446,66 @@ bool FrameReport::reservedBitsClear() const {
 
 bool FrameReport::conforms() const {
     return error.empty() && sizesConsistent && versionConforms() && reservedBitsClear() &&
-           unterminatedSlices == 0;
+           unterminatedSlices == 0 && !alphaUnscaled;
 }
 
 FrameReport check(std::span<const std::uint8_t> frame) {
     return read(frame, false).report;
 }
 
-std::vector<std::uint8_t> conformAlpha(std::span<const std::uint8_t> frame) {
+namespace {
+
+void conformHeader(std::vector<std::uint8_t>& out, const FrameReport& rep) {
+    writeBE16(out, kVersionAt, std::uint32_t(conformingVersion(rep)));
+    out[kFrameFlagsAt] &= kFrameFlagsUsed;
+    out[kAlphaByteAt] &= kAlphaTypeBits;
+}
+
+// Codes the alpha of every slice anew with widened values; the colour data stays as it was.
+std::vector<std::uint8_t> widenAlpha(std::span<const std::uint8_t> frame, const Reading& reading) {
+    const FrameReport& rep = reading.report;
+    std::vector<std::uint8_t> out(frame.begin(), frame.begin() + std::ptrdiff_t(reading.firstSliceAt));
+    out.reserve(frame.size() + frame.size() / 8);
+    std::vector<AlphaRun> runs;
+    for (std::size_t i = 0; i < reading.alphaSlices.size(); ++i) {
+        const AlphaSlice& slice = reading.alphaSlices[i];
+        runs.clear();
+        walkAlpha(frame.subspan(slice.alphaAt, slice.end - slice.alphaAt), 256 * slice.mbs, rep.alphaBits,
+                  &runs);
+        // Widening keeps different values different, but a stored difference of zero may have
+        // split one value in two runs.
+        std::size_t merged = 0;
+        for (const AlphaRun& run : runs) {
+            const AlphaRun widened{widenedAlpha(run.value), run.count};
+            if (merged > 0 && runs[merged - 1].value == widened.value)
+                runs[merged - 1].count = std::uint16_t(runs[merged - 1].count + widened.count);
+            else
+                runs[merged++] = widened;
+        }
+        runs.resize(merged);
+        const std::size_t sliceStart = out.size();
+        out.insert(out.end(), frame.begin() + std::ptrdiff_t(slice.at),
+                   frame.begin() + std::ptrdiff_t(slice.alphaAt));
+        encodeAlpha(runs, rep.alphaBits, out);
+        const std::size_t size = out.size() - sliceStart;
+        if (size > 0xFFFF) throw FrameError("ProRes-Slice " + std::to_string(i) + " wird zu groß");
+        writeBE16(out, reading.indexAt + 2 * i, std::uint32_t(size));
+    }
+    if (out.size() > 0xFFFFFFFFu) throw FrameError("ProRes-Frame wird zu groß");
+    writeBE32(out, reading.pictureAt + 1, std::uint32_t(out.size() - reading.pictureAt));
+    writeBE32(out, 0, std::uint32_t(out.size()));
+    conformHeader(out, rep);
+    return out;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> conform(std::span<const std::uint8_t> frame) {
     const Reading reading = read(frame, true);
     const FrameReport& rep = reading.report;
     if (!rep.error.empty()) throw FrameError(rep.error);
     if (!rep.sizesConsistent) throw FrameError("ProRes-Größenangaben widersprechen sich");
+    if (rep.alphaUnscaled) return widenAlpha(frame, reading);
 
     const std::size_t added = std::size_t(rep.slicesWithoutPadding);
     if (std::uint64_t(frame.size()) + added > 0xFFFFFFFFu) throw FrameError("ProRes-Frame wird zu groß");
@@ -386,10 +543,35 @@ std::vector<std::uint8_t> conformAlpha(std::span<const std::uint8_t> frame) {
         writeBE32(out, reading.pictureAt + 1, readBE32(frame, reading.pictureAt + 1) + std::uint32_t(added));
         writeBE32(out, 0, std::uint32_t(out.size()));
     }
-    writeBE16(out, kVersionAt, std::uint32_t(conformingVersion(rep)));
-    out[kFrameFlagsAt] &= kFrameFlagsUsed;
-    out[kAlphaByteAt] &= kAlphaTypeBits;
+    conformHeader(out, rep);
     return out;
+}
+
+std::vector<std::uint16_t> alphaPlane(std::span<const std::uint8_t> frame) {
+    const Reading reading = read(frame, true);
+    const FrameReport& rep = reading.report;
+    if (!rep.error.empty()) throw FrameError(rep.error);
+    std::vector<std::uint16_t> plane;
+    if (rep.alphaBits == 0) return plane;
+    plane.resize(std::size_t(rep.width) * std::size_t(rep.height));
+    std::vector<AlphaRun> runs;
+    for (const AlphaSlice& slice : reading.alphaSlices) {
+        runs.clear();
+        walkAlpha(frame.subspan(slice.alphaAt, slice.end - slice.alphaAt), 256 * slice.mbs, rep.alphaBits,
+                  &runs);
+        // The slice's values run row by row over its 16 lines; what lies outside the picture is fill.
+        const int across = 16 * slice.mbs;
+        int index = 0;
+        for (const AlphaRun& run : runs) {
+            for (int n = 0; n < run.count; ++n, ++index) {
+                const int x = slice.mbX * 16 + index % across;
+                const int y = slice.mbY * 16 + index / across;
+                if (x < rep.width && y < rep.height)
+                    plane[std::size_t(y) * std::size_t(rep.width) + std::size_t(x)] = run.value;
+            }
+        }
+    }
+    return plane;
 }
 
 } // namespace kelvaron::ProResBitstream

@@ -15,27 +15,11 @@ extern "C" {
 }
 
 #include "export/export_error.h"
-#include "export/prores_bitstream.h"
 #include "model/visible_text.h"
 
 namespace kelvaron::VideoExporter {
 
 namespace {
-
-// ProRes 4444 frames pass through here between the encoder and the muxer. The FFmpeg encoders of
-// this platform write them with bitstream version 0, reserved bits set in the alpha byte and alpha
-// slices left without their closing run code, which editors read as opaque or flickering; the
-// rewrite makes each frame conform. A frame it cannot read is refused, so the export fails.
-PacketRewrite proresFrameRewrite() {
-    return [](std::vector<std::uint8_t>& bytes) {
-        try {
-            bytes = ProResBitstream::conformAlpha(bytes);
-            return true;
-        } catch (const ProResBitstream::FrameError&) {
-            return false;
-        }
-    };
-}
 
 // The BGRA memory one worker draws into and converts from. It is free again as soon as the frame is
 // converted, so each worker needs one, whichever set of slots it serves. 64-byte aligned rows start
@@ -248,8 +232,6 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     ws.encoderThreads =
         encoderThreadCount(settings.codec, alphaOutput, size.width, size.height, processors, workers);
     VideoWriter writer(to, ws);
-    if (settings.codec == ExportCodec::prores4444) writer.setPacketRewrite(proresFrameRewrite());
-    if (options.packetRewrite) writer.setPacketRewrite(options.packetRewrite);
 
     // Two sets of slots: the workers draw the next batch into one while this thread encodes the other.
     std::vector<Slot> sets[2] = {std::vector<Slot>(static_cast<std::size_t>(workers)),

@@ -32,8 +32,6 @@ struct Animation {
 struct Options {
     // Workers to use; none means the rule of workerCount() on this machine's processors.
     std::optional<int> workers;
-    // Replaces the packet hook the exporter would set (ProRes 4444 with alpha) for every codec.
-    PacketRewrite packetRewrite;
 };
 
 // 1 for one processor or fewer, else half the processors (rounded down), at most 4.
@@ -44,8 +42,7 @@ int activeProcessorCount();
 // Writes the document's animation (build plus hold duration) to `to`, replacing a file or link there
 // only once the new clip is complete (VideoWriter).
 // Synchronous; returns when the file is complete. The renderers come from
-// ChartFactory::renderer(config, parsed, format), one per worker (video_exporter_chart.cpp, built
-// once the chart factory is part of the core).
+// ChartFactory::renderer(config, parsed, format), one per worker (video_exporter_chart.cpp).
 //
 // Threads: `progress` and `isCancelled` are called on the calling thread only. `isCancelled` is
 // asked before every batch of frames is drawn, the first one included; `progress` is called in
@@ -54,7 +51,8 @@ int activeProcessorCount();
 //
 // Throws ExportError: setup (a transparent background with another codec than ProRes 4444, an
 // invalid duration, a renderer that cannot be made, a folder, pipe or device at the destination, a
-// file or track that cannot be created), failed or cancelled. In every case the destination is left
+// file or track that cannot be created), failed (also for a frame the renderer could not draw
+// completely) or cancelled. In every case the destination is left
 // as it was (an older file stays) and no partial file remains.
 void exportVideo(const ChartConfig& config, const std::vector<ParsedSegment>& parsed,
                  const ExportSettings& settings, CanvasFormat format, const std::filesystem::path& to,

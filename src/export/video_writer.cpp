@@ -25,6 +25,7 @@ extern "C" {
 }
 
 #include "export/export_error.h"
+#include "export/prores_bitstream.h"
 #include "export/yuv_convert.h"
 #include "model/german_reason.h"
 
@@ -131,6 +132,45 @@ void tameArenasUnderAddressLimit() {
     std::call_once(once, [] { mallopt(M_ARENA_MAX, 2); });
 }
 
+// The limits of the HEVC levels for Main tier: luma samples per picture and per second, the bit
+// rate in 1000 bit/s and the coded picture buffer in 1000 bits (Main profile: factor 1000).
+struct HevcLevel {
+    std::int64_t pictureSamples;
+    std::int64_t samplesPerSecond;
+    std::int64_t mainBitRate;
+    std::int64_t mainBuffer;
+};
+// Levels 1 to 6.2, lowest first.
+constexpr HevcLevel kHevcLevels[] = {
+    {36864, 552960, 128, 350},
+    {122880, 3686400, 1500, 1500},
+    {245760, 7372800, 3000, 3000},
+    {552960, 16588800, 6000, 6000},
+    {983040, 33177600, 10000, 10000},
+    {2228224, 66846720, 12000, 12000},
+    {2228224, 133693440, 20000, 20000},
+    {8912896, 267386880, 25000, 25000},
+    {8912896, 534773760, 40000, 40000},
+    {8912896, 1069547520, 60000, 60000},
+    {35651584, 1069547520, 60000, 60000},
+    {35651584, 2139095040, 120000, 120000},
+    {35651584, 4278190080, 240000, 240000},
+};
+
+// The lowest level whose picture size, sample rate and side length (at most √(8 × picture size))
+// hold the frames; the highest when none does.
+const HevcLevel& hevcLevel(int width, int height, RateRatio rate) {
+    const std::int64_t samples = static_cast<std::int64_t>(width) * height;
+    const std::int64_t side = std::max(width, height);
+    for (const HevcLevel& level : kHevcLevels) {
+        // samples × N ÷ D ≤ limit, compared without rounding.
+        if (samples <= level.pictureSamples && side * side <= 8 * level.pictureSamples &&
+            samples * rate.numerator <= level.samplesPerSecond * rate.denominator)
+            return level;
+    }
+    return kHevcLevels[std::size(kHevcLevels) - 1];
+}
+
 } // namespace
 
 const char* encoderName(ExportCodec codec) {
@@ -200,6 +240,16 @@ int encoderThreadCount(ExportCodec codec, bool alpha, int width, int height, int
         return 0;
     }
     return 0;
+}
+
+std::string x265Parameters(int width, int height, RateRatio rate, std::int64_t bitRate) {
+    std::string params = hevcParameters(activeProcessors()) + ":open-gop=0";
+    const HevcLevel& level = hevcLevel(width, height, rate);
+    if (bitRate > level.mainBitRate * 1000) {
+        params += ":vbv-maxrate=" + std::to_string(level.mainBitRate) +
+                  ":vbv-bufsize=" + std::to_string(level.mainBuffer);
+    }
+    return params;
 }
 
 // --- VideoFrame ---------------------------------------------------------------------------------
@@ -387,12 +437,16 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     codec_->height = settings.height;
     codec_->pix_fmt = pixelFormat;
     codec_->sample_aspect_ratio = {1, 1};
-    codec_->time_base = {1, rate.numerator};
+    // The encoder counts in frames: its time base is the frame length, so that the stream's own
+    // timing (the VUI of H.264) says the rate, and packets are rescaled to the container's ticks.
+    codec_->time_base = {static_cast<int>(rate.denominator), rate.numerator};
     codec_->framerate = {rate.numerator, static_cast<int>(rate.denominator)};
     codec_->color_primaries = AVCOL_PRI_BT709;
     codec_->color_trc = AVCOL_TRC_BT709;
     codec_->colorspace = AVCOL_SPC_BT709;
     codec_->color_range = AVCOL_RANGE_MPEG;
+    // Every frame is a whole picture; QuickTime then records it ('fiel'), which editors read.
+    codec_->field_order = AV_FIELD_PROGRESSIVE;
     codec_->thread_count = settings.encoderThreads;
     if (formatContext_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
@@ -410,6 +464,9 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
         av_dict_set(&encoderOptions, "preset", encoderPreset(settings.codec), 0);
         av_dict_set(&encoderOptions, "profile", "high", 0);
         av_dict_set(&encoderOptions, "coder", "1", 0); // CABAC
+        // A constant rate, so that the stream's timing says so (fixed_frame_rate_flag): a stream
+        // copied out of the container then still plays at its rate and reads as constant.
+        av_dict_set(&encoderOptions, "x264-params", "force-cfr=1", 0);
         break;
     case ExportCodec::hevc:
         codec_->bit_rate = settings.bitRate;
@@ -420,7 +477,8 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
         // Its thread pool and frame threads bounded (x265 takes every processor otherwise): more
         // threads do not make the export faster, since the exporter draws at most four frames at
         // once, but each one costs memory.
-        av_dict_set(&encoderOptions, "x265-params", hevcParameters(activeProcessors()).c_str(), 0);
+        av_dict_set(&encoderOptions, "x265-params",
+                    x265Parameters(settings.width, settings.height, rate, settings.bitRate).c_str(), 0);
         break;
     }
     // x265 does not survive running out of memory while it starts or encodes: it waits for ever on
@@ -446,9 +504,11 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
 
     ret = avcodec_parameters_from_context(stream->codecpar, codec_.get());
     if (ret < 0) throw ExportError::setup(withReason("Videospur wird nicht unterstützt.", ret));
-    stream->time_base = codec_->time_base;
+    // Ticks of 1/numerator s in the container, so that every frame lasts exactly `denominator` ticks.
+    stream->time_base = {1, rate.numerator};
     stream->avg_frame_rate = codec_->framerate;
     if (prores) {
+        rewrite_ = conformProRes;
         // The sample description's depth: 32 when the frames carry alpha, 24 otherwise.
         stream->codecpar->bits_per_coded_sample = settings.alpha ? 32 : 24;
     } else if (settings.codec == ExportCodec::hevc) {
@@ -458,7 +518,6 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     }
 
     AVDictionary* muxerOptions = nullptr;
-    // Ticks of 1/numerator s, so that every frame lasts exactly `denominator` ticks.
     av_dict_set_int(&muxerOptions, "video_track_timescale", rate.numerator, 0);
     if (settings.alpha) {
         av_dict_set(&muxerOptions, "movflags", "use_metadata_tags", 0);
@@ -519,20 +578,36 @@ std::string frameNotWritten(std::int64_t frame, const std::string& reason) {
 
 } // namespace
 
+// FFmpeg's ProRes encoders write frames that editors misread: bitstream version 0 for 4:4:4,
+// reserved header bits set, alpha slices without their closing run code, and 16-bit alpha that is
+// the 10-bit alpha moved up, so that full opacity reads 65472. The rewrite makes each frame
+// conform; a frame it cannot read is refused, so the export fails.
+bool VideoWriter::conformProRes(std::vector<std::uint8_t>& bytes) {
+    try {
+        bytes = ProResBitstream::conform(bytes);
+        return true;
+    } catch (const ProResBitstream::FrameError&) {
+        return false;
+    }
+}
+
 void VideoWriter::fail(std::string message) {
-    failed_ = true;
+    state_ = State::failed;
     throw ExportError::failed(std::move(message));
 }
 
-void VideoWriter::drain() {
+void VideoWriter::drain(std::optional<std::int64_t> appending) {
     AVStream* stream = formatContext_->streams[0];
-    const std::int64_t frameLength = settings_.rate.denominator;
+    // In the encoder's time base a frame lasts one tick.
+    constexpr std::int64_t frameLength = 1;
     for (;;) {
         int ret = avcodec_receive_packet(codec_.get(), packet_.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
-        if (ret < 0) fail(withReason("Datei konnte nicht abgeschlossen werden", ret));
+        if (ret < 0)
+            fail(appending ? frameNotWritten(*appending, avError(ret))
+                           : withReason("Datei konnte nicht abgeschlossen werden", ret));
         // The packet's own frame, counted from 0, for the message should it be refused.
-        const std::int64_t frame = packet_->pts / frameLength;
+        const std::int64_t frame = packet_->pts;
         // x265 leaves the decoding times of clips shorter than its B-frame delay (one or two frames)
         // undefined. A decoding time after the presentation time, further before it than any
         // encoder reorders, or not after the previous one is replaced by the next sane one.
@@ -572,22 +647,29 @@ void VideoWriter::drain() {
     }
 }
 
+void VideoWriter::refuseWhenClosed(const char* operation) const {
+    if (state_ == State::closed)
+        throw std::logic_error(std::string("VideoWriter::") + operation + " nach finish oder cancel");
+}
+
 void VideoWriter::append(VideoFrame& frame, std::int64_t index) {
-    if (failed_) throw ExportError::failed("Schreibfehler");
+    refuseWhenClosed("append");
+    if (state_ == State::failed) throw ExportError::failed("Schreibfehler");
     AVFrame* f = frame.get();
-    f->pts = index * settings_.rate.denominator;
-    f->pkt_duration = settings_.rate.denominator;
+    f->pts = index;
+    f->pkt_duration = 1;
     const int ret = avcodec_send_frame(codec_.get(), f);
     if (ret < 0) fail(frameNotWritten(index, avError(ret)));
-    drain();
+    drain(index);
 }
 
 void VideoWriter::finish() {
-    if (failed_) throw ExportError::failed("Datei konnte nicht abgeschlossen werden");
+    refuseWhenClosed("finish");
+    if (state_ == State::failed) throw ExportError::failed("Datei konnte nicht abgeschlossen werden");
     int ret = avcodec_send_frame(codec_.get(), nullptr);
     if (ret < 0) fail(withReason("Datei konnte nicht abgeschlossen werden", ret));
-    drain();
-    failed_ = true; // nothing may be appended after the trailer
+    drain(std::nullopt);
+    state_ = State::closed; // nothing may be appended after the trailer
     ret = av_write_trailer(formatContext_.get());
     if (ret < 0) throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", ret));
     avio_flush(io_.get());
@@ -602,7 +684,7 @@ void VideoWriter::finish() {
 }
 
 void VideoWriter::cancel() {
-    failed_ = true;
+    state_ = State::closed;
     if (file_) file_->discard();
 }
 

@@ -27,7 +27,8 @@ namespace kelvaron {
 
 // Replaces the bytes of one encoded packet right after the encoder handed it over, before it is
 // muxed. It receives a copy of the packet's bytes and may change them (and their length) in place;
-// false refuses the packet, and the frame being appended is then reported as not written.
+// false refuses the packet, and the frame it belongs to is then reported as not written. The writer
+// chooses its own: every ProRes frame is made to conform (ProResBitstream::conform).
 using PacketRewrite = std::function<bool(std::vector<std::uint8_t>& bytes)>;
 
 struct VideoWriterSettings {
@@ -61,6 +62,13 @@ int keyFrameInterval(RateRatio rate);
 // processors (see the definition for the measurements behind it); 0 for HEVC, whose encoder sizes
 // its own thread pools.
 int encoderThreadCount(ExportCodec codec, bool alpha, int width, int height, int processors, int workers);
+
+// The x265 parameters of an HEVC track: quiet, its threads bounded, closed groups of pictures
+// (every key frame an IDR frame, so that a seek to any frame shows that frame), and Main tier at the
+// lowest level that holds the frame size and rate: where the average bit rate lies above that
+// level's Main-tier limit, the rate and buffer of the VBV are capped at the limit, since the encoder
+// would otherwise signal High tier, which decoders limited to Main tier refuse.
+std::string x265Parameters(int width, int height, RateRatio rate, std::int64_t bitRate);
 
 // One frame in the encoder's pixel format. Move-only; owns its AVFrame. After it was appended the
 // encoder may still read its pixels, so the next conversion into it takes fresh memory in that case.
@@ -148,14 +156,14 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     VideoFrameFormat frameFormat() const { return format_; }
-    // Set before the first append; every packet then passes through it.
-    void setPacketRewrite(PacketRewrite rewrite) { rewrite_ = std::move(rewrite); }
 
     // Encodes `frame` as frame `index`, presented at index × denominator ticks of 1/numerator s,
     // and muxes every packet the encoder hands over. Encoders may hand a frame's packet over only
     // with a later frame or when finishing, so a refused packet names the frame it belongs to:
     // throws ExportError::failed("Bild f konnte nicht geschrieben werden"), followed by FFmpeg's
-    // reason in parentheses when there is one (the packet rewrite may refuse without a reason).
+    // reason in parentheses when there is one (the packet rewrite may refuse without a reason); an
+    // encoder that fails without a packet names `index`. After a failure every further append
+    // throws ExportError::failed("Schreibfehler").
     void append(VideoFrame& frame, std::int64_t index);
     // Drains the encoder, writes the trailer, flushes the file to disk and moves it to the
     // destination. Throws ExportError::failed: for a packet as append does, else "Datei konnte nicht
@@ -163,9 +171,24 @@ public:
     void finish();
     // Removes the temporary file without finishing it; errors of the removal are ignored.
     void cancel();
+    // append and finish on a writer that was finished or cancelled are errors of the caller, not of
+    // the file: they throw std::logic_error.
 
 private:
-    void drain();
+    // Tests swap the packet rewrite through this to see how a refused packet is reported.
+    friend struct VideoWriterTestAccess;
+
+    enum class State {
+        writing,
+        failed, // a frame or the file could not be written
+        closed, // finished or cancelled
+    };
+
+    // Muxes every packet the encoder has ready; `appending` is the frame being appended, none
+    // while finishing.
+    void drain(std::optional<std::int64_t> appending);
+    void refuseWhenClosed(const char* operation) const;
+    static bool conformProRes(std::vector<std::uint8_t>& bytes);
     [[noreturn]] void fail(std::string message);
 
     struct FormatClose {
@@ -192,7 +215,7 @@ private:
     std::unique_ptr<AVCodecContext, CodecFree> codec_;
     std::unique_ptr<AVPacket, PacketFree> packet_;
     std::optional<std::int64_t> lastDts_;
-    bool failed_ = false;
+    State state_ = State::writing;
 };
 
 } // namespace kelvaron

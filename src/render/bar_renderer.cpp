@@ -72,11 +72,12 @@ std::optional<RenderFailure> BarRenderer::render(Bitmap& bitmap, int width, int 
     drawBars(ctx, now.grow, m);
     // The baseline lies over the bars' square ends.
     if (config().showBaseline && now.fade > 0) {
-        const BarChartLayout& l = layout_;
-        if (l.horizontal)
-            drawBaseline(ctx, {l.axis, l.axisFrom}, {l.axis, l.axisTo}, now.fade, l.textColor);
+        if (layout_.horizontal)
+            drawBaseline(ctx, {layout_.axis, layout_.axisFrom}, {layout_.axis, layout_.axisTo}, now.fade,
+                         layout_.textColor);
         else
-            drawBaseline(ctx, {l.axisFrom, l.axis}, {l.axisTo, l.axis}, now.fade, l.textColor);
+            drawBaseline(ctx, {layout_.axisFrom, layout_.axis}, {layout_.axisTo, layout_.axis}, now.fade,
+                         layout_.textColor);
     }
     for (std::size_t i = 0; i < layout_.items.size(); ++i)
         drawItemTexts(ctx, i, now.grow[i], now.textAlpha[i], m);
@@ -156,8 +157,7 @@ void BarRenderer::drawBarPaths(Canvas& ctx, const std::vector<std::optional<Path
 }
 
 std::vector<BarRenderer::PlacedText> BarRenderer::itemTexts(std::size_t i, double grow) {
-    const BarChartLayout& l = layout_;
-    const BarItem& item = l.items[i];
+    const BarItem& item = layout_.items[i];
     const double pad = config().outline.enabled ? config().outline.width : 0;
     // The counting value text: grow × value with the typed decimals, the typed text once grown.
     auto countText = [&](double value, int decimals, const std::string& finalText) {
@@ -166,44 +166,45 @@ std::vector<BarRenderer::PlacedText> BarRenderer::itemTexts(std::size_t i, doubl
     };
 
     std::vector<PlacedText> texts;
-    if (l.labelsVisible) {
+    if (layout_.labelsVisible) {
         for (const LabelLine& line : item.labelLines)
-            texts.push_back({shape(line.text, TextRole::labels, l.labelSize), line.x, line.baseline,
-                             l.labelSize, l.textColor.cgColor()});
+            texts.push_back({shape(line.text, TextRole::labels, layout_.labelSize), line.x, line.baseline,
+                             layout_.labelSize, layout_.textColor.cgColor()});
     }
     std::optional<std::size_t> front;
-    if (l.valuesVisible) {
+    if (layout_.valuesVisible) {
         auto value =
-            shape(countText(item.value, item.decimals, item.finalText), TextRole::numbers, l.valueSize);
+            shape(countText(item.value, item.decimals, item.finalText), TextRole::numbers, layout_.valueSize);
         double x, baseline;
-        if (l.horizontal) {
+        if (layout_.horizontal) {
             x = item.rect.minX() + grow * item.rect.width + 20 + pad;
-            baseline = item.center + 0.34 * l.valueSize;
+            baseline = item.center + 0.34 * layout_.valueSize;
         } else {
             const double width = value->width;
             double top = item.rect.maxY() - grow * item.rect.height;
             if (item.back && item.back->rect.maxX() > item.center - width / 2)
                 top = std::min(top, item.back->rect.maxY() - grow * item.back->rect.height);
             x = item.center - width / 2;
-            baseline = top - 0.35 * l.valueSize - pad;
+            baseline = top - 0.35 * layout_.valueSize - pad;
         }
         front = texts.size();
-        texts.push_back({std::move(value), x, baseline, l.valueSize, l.textColor.cgColor()});
+        texts.push_back({std::move(value), x, baseline, layout_.valueSize, layout_.textColor.cgColor()});
     }
-    if (l.backValuesVisible && item.back) {
+    if (layout_.backValuesVisible && item.back) {
         const BackBar& back = *item.back;
-        auto value =
-            shape(countText(back.value, back.decimals, back.finalText), TextRole::numbers, l.backValueSize);
+        auto value = shape(countText(back.value, back.decimals, back.finalText), TextRole::numbers,
+                           layout_.backValueSize);
         const double width = value->width;
         const double x = back.rect.midX() - width / 2;
-        double baseline = back.rect.maxY() - grow * back.rect.height - 0.35 * l.backValueSize - pad;
+        double baseline = back.rect.maxY() - grow * back.rect.height - 0.35 * layout_.backValueSize - pad;
         if (front) {
             // Lifted off the front value where the two would touch.
             const PlacedText& fv = texts[*front];
             if (x < fv.x + fv.shape->width + 8 && x + width > fv.x - 8)
-                baseline = std::min(baseline, fv.baseline - 0.8 * l.valueSize - 6);
+                baseline = std::min(baseline, fv.baseline - 0.8 * layout_.valueSize - 6);
         }
-        texts.push_back({std::move(value), x, baseline, l.backValueSize, l.textColor.cgColor(0.6)});
+        texts.push_back(
+            {std::move(value), x, baseline, layout_.backValueSize, layout_.textColor.cgColor(0.6)});
     }
     return texts;
 }
@@ -230,12 +231,11 @@ void BarRenderer::drawItemTexts(Canvas& ctx, std::size_t i, double grow, double 
 }
 
 void BarRenderer::drawSeriesLegend(Canvas& ctx, double fade, double scale) {
-    const BarChartLayout& l = layout_;
-    if (l.seriesLegend.empty() || !(fade > 0)) return;
+    if (layout_.seriesLegend.empty() || !(fade > 0)) return;
     std::vector<std::shared_ptr<const TextShape>> texts;
     std::optional<Rect> bounds;
-    for (const SeriesLegendEntry& entry : l.seriesLegend) {
-        texts.push_back(shape(entry.text, TextRole::labels, l.seriesLegendSize));
+    for (const SeriesLegendEntry& entry : layout_.seriesLegend) {
+        texts.push_back(shape(entry.text, TextRole::labels, layout_.seriesLegendSize));
         bounds = unite(bounds, entry.swatch);
         bounds = unite(bounds, textRect(*texts.back(), entry.x, entry.baseline));
     }
@@ -248,13 +248,15 @@ void BarRenderer::drawSeriesLegend(Canvas& ctx, double fade, double scale) {
          .bounds = bounds,
          .keep = shadowed && fade >= 1 ? std::optional(GroupKey{KeptGroup::legend}) : std::nullopt});
     if (group.fromKept()) return;
-    for (std::size_t k = 0; k < l.seriesLegend.size(); ++k) {
-        const SeriesLegendEntry& entry = l.seriesLegend[k];
+    for (std::size_t i = 0; i < layout_.seriesLegend.size(); ++i) {
+        const SeriesLegendEntry& entry = layout_.seriesLegend[i];
         Path swatch;
-        swatch.addRoundedRect(entry.swatch, std::max(0.0, std::min(entry.swatch.width / 2, l.cornerRadius)));
+        swatch.addRoundedRect(entry.swatch,
+                              std::max(0.0, std::min(entry.swatch.width / 2, layout_.cornerRadius)));
         ctx.setFillColor(entry.color.cgColor(entry.alpha));
         ctx.fillPath(swatch);
-        drawText(ctx, *texts[k], entry.x, entry.baseline, l.seriesLegendSize, l.textColor.cgColor());
+        drawText(ctx, *texts[i], entry.x, entry.baseline, layout_.seriesLegendSize,
+                 layout_.textColor.cgColor());
     }
 }
 

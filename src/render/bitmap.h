@@ -27,7 +27,6 @@ public:
     int stride() const { return stride_; }
     std::uint8_t* data() { return data_; }
     const std::uint8_t* data() const { return data_; }
-    bool ownsMemory() const { return !owned_.empty(); }
 
     // The premultiplied pixel word 0xAARRGGBB at (x, y), y counted from the top row.
     std::uint32_t pixel(int x, int y) const;

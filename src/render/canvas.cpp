@@ -228,9 +228,6 @@ void Canvas::translate(double dx, double dy) {
 void Canvas::scale(double sx, double sy) {
     concat(Affine::scaling(sx, sy));
 }
-void Canvas::rotate(double radians) {
-    concat(Affine::rotation(radians));
-}
 
 // ---- simple state -------------------------------------------------------------------------------
 
@@ -493,12 +490,6 @@ void Canvas::fillRect(const Rect& r) {
     Path p;
     p.addRect(standardized(r));
     fillPath(p);
-}
-
-void Canvas::strokeRect(const Rect& r) {
-    Path p;
-    p.addRect(standardized(r));
-    strokePath(p);
 }
 
 void Canvas::fillEllipse(const Rect& r) {

@@ -196,7 +196,6 @@ public:
     // Transform (user space → device pixels). Positive rotations turn clockwise on the picture.
     void translate(double dx, double dy);
     void scale(double sx, double sy);
-    void rotate(double radians);
     // Applies `t` first, then the current transform.
     void concat(const Affine& t);
     Affine currentTransform() const { return top().ctm; }
@@ -231,7 +230,6 @@ public:
     // Fill, then stroke over it; with a shadow, both cast one shadow together.
     void drawPath(const Path& path, DrawMode mode, const Affine& transform = {});
     void fillRect(const Rect& r);
-    void strokeRect(const Rect& r);
     void fillEllipse(const Rect& r);
     // The coverage that fillPath (stroke false) or strokePath (stroke true, with the current line
     // width, cap, join and miter limit) would give the path under the current transform, unclipped;

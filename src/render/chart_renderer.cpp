@@ -44,13 +44,13 @@ std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, in
     const double baseFade = timeline().phase(t, 2100, 500);
     const bool baseMode = layout_.buildMode == BuildMode::base;
     const std::vector<LayoutSegment>& segs = layout_.segments;
-    const std::size_t n = segs.size();
+    const std::size_t count = segs.size();
 
     // In base mode the last slice is not swept: it shows as the base disc and its row fades in late.
-    std::vector<double> ends(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const LayoutSegment& s = segs[i];
-        ends[i] = baseMode && i + 1 == n ? s.a0 : std::min(s.a1, std::max(s.a0, sweep));
+    std::vector<double> ends(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const LayoutSegment& segment = segs[i];
+        ends[i] = baseMode && i + 1 == count ? segment.a0 : std::min(segment.a1, std::max(segment.a0, sweep));
     }
 
     // Once swept (and in base mode faded in) the pie no longer changes.
@@ -58,25 +58,26 @@ std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, in
     drawPie(ctx, ends, headlineOpacity, m, pieSettled);
 
     // Entry (u) and count-up (f) of every legend row.
-    const std::size_t rowCount = layout_.legendVisible ? std::min(layout_.rows.size(), n) : 0;
+    const std::size_t rowCount = layout_.legendVisible ? std::min(layout_.rows.size(), count) : 0;
     std::vector<std::pair<double, double>> rowSteps(rowCount);
     for (std::size_t i = 0; i < rowCount; ++i) {
-        const LayoutSegment& s = segs[i];
+        const LayoutSegment& segment = segs[i];
         double u = 0, f = 0;
-        if (baseMode && i + 1 == n) {
+        if (baseMode && i + 1 == count) {
             u = f = baseFade;
         } else {
             // A row comes in during the first 20° of sweep past its slice's start.
-            const double d = sweepEnd - s.a0 >= 0.001 ? std::min(sweepEnd - s.a0, 20.0) : 0.001;
-            u = clamp01((sweep - s.a0) / d);
-            const double span = s.a1 - s.a0;
-            f = span > 1e-9 ? (ends[i] - s.a0) / span : 1;
+            const double entrySpan =
+                sweepEnd - segment.a0 >= 0.001 ? std::min(sweepEnd - segment.a0, 20.0) : 0.001;
+            u = clamp01((sweep - segment.a0) / entrySpan);
+            const double span = segment.a1 - segment.a0;
+            f = span > 1e-9 ? (ends[i] - segment.a0) / span : 1;
         }
         rowSteps[i] = {u, f};
     }
     double centerOpacity = 0, centerFill = 1;
     if (layout_.centerLabel) {
-        centerFill = n == 0 ? 1 : (ends[0] - segs[0].a0) / std::max(segs[0].a1 - segs[0].a0, 1e-9);
+        centerFill = count == 0 ? 1 : (ends[0] - segs[0].a0) / std::max(segs[0].a1 - segs[0].a0, 1e-9);
         centerOpacity = layout_.centerLabel->countsUp ? clamp01(sweep / 20) : timeline().phase(t, 1800, 500);
     }
 
@@ -87,7 +88,7 @@ std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, in
     while (settledRows < rowCount && rowSteps[settledRows].first >= 1 && rowSteps[settledRows].second >= 1)
         ++settledRows;
     const bool centerCounting =
-        layout_.centerLabel && layout_.centerLabel->countsUp && centerFill < 1 && n > 0;
+        layout_.centerLabel && layout_.centerLabel->countsUp && centerFill < 1 && count > 0;
     const bool afterRows = settledRows == rowCount;
     const bool centerDone = !layout_.centerLabel || (centerOpacity >= 1 && !centerCounting);
     const bool headlineDone = !layout_.headline || headlineOpacity >= 1;
@@ -130,32 +131,32 @@ std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, in
 
 void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double baseOpacity, double scale,
                             bool settled) {
-    const Point c = layout_.center;
-    const double r = layout_.radius;
-    const Rect square{c.x - r, c.y - r, 2 * r, 2 * r};
+    const Point centre = layout_.center;
+    const double radius = layout_.radius;
+    const Rect square{centre.x - radius, centre.y - radius, 2 * radius, 2 * radius};
     const bool baseMode = layout_.buildMode == BuildMode::base;
     const std::vector<LayoutSegment>& segs = layout_.segments;
-    const std::size_t n = segs.size();
+    const std::size_t count = segs.size();
 
     // The drawn part of each slice; none for the base slice or one not yet started.
-    std::vector<std::optional<Path>> slices(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::vector<std::optional<Path>> slices(count);
+    for (std::size_t i = 0; i < count; ++i) {
         const double a0 = segs[i].a0, sweep = ends[i] - a0;
-        if ((baseMode && i + 1 == n) || !(sweep > 1e-6)) continue;
-        Path p;
+        if ((baseMode && i + 1 == count) || !(sweep > 1e-6)) continue;
+        Path slice;
         if (sweep >= 359.999) {
-            p.addEllipse(square);
+            slice.addEllipse(square);
         } else {
             // Angles run from 12 o'clock; the path's arcs start at 3 o'clock, both clockwise.
-            p.moveTo(c);
-            p.addArc(c, r, radians(a0 - 90), radians(ends[i] - 90));
-            p.close();
+            slice.moveTo(centre);
+            slice.addArc(centre, radius, radians(a0 - 90), radians(ends[i] - 90));
+            slice.close();
         }
-        slices[i] = std::move(p);
+        slices[i] = std::move(slice);
     }
     Path disc;
     disc.addEllipse(square);
-    const bool baseDisc = baseMode && baseOpacity > 0 && n > 0;
+    const bool baseDisc = baseMode && baseOpacity > 0 && count > 0;
 
     const OutlineSettings& outline = config().outline;
     const double gap = config().gapWidth;
@@ -202,10 +203,10 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
         // for their count); only the growing slice's halo is rasterized anew. Their strokes
         // overlap across the shared edge, so the two parts meet without a seam.
         std::size_t complete = 0;
-        while (complete < n && slices[complete] && ends[complete] >= segs[complete].a1) ++complete;
+        while (complete < count && slices[complete] && ends[complete] >= segs[complete].a1) ++complete;
         if (complete > 0) drawCompleteHalo(ctx, slices, complete);
         Path growing;
-        for (std::size_t i = complete; i < n; ++i)
+        for (std::size_t i = complete; i < count; ++i)
             if (slices[i]) growing.append(*slices[i]);
         if (!growing.isEmpty()) ctx.drawPath(growing, DrawMode::fillStroke);
     }
@@ -222,11 +223,11 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
 
     // The halo stays as a ring of the outline width around the donut hole.
     if (hole > 0 && outline.enabled) {
-        const double a = hole - outline.width;
-        if (a > 0) {
+        const double ring = hole - outline.width;
+        if (ring > 0) {
             ctx.setBlendMode(BlendMode::destinationOut);
             ctx.setFillColor({0, 0, 0, 1});
-            ctx.fillEllipse({c.x - a, c.y - a, 2 * a, 2 * a});
+            ctx.fillEllipse({centre.x - ring, centre.y - ring, 2 * ring, 2 * ring});
             ctx.setBlendMode(BlendMode::normal);
         }
     }
@@ -234,14 +235,14 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
 
 void ChartRenderer::drawSlices(Canvas& ctx, const std::vector<std::optional<Path>>& slices,
                                double baseOpacity) {
-    const Point c = layout_.center;
-    const double r = layout_.radius;
+    const Point centre = layout_.center;
+    const double radius = layout_.radius;
     const std::vector<LayoutSegment>& segs = layout_.segments;
     const double gap = config().gapWidth;
     const double hole = layout_.holeRadius;
     if (baseOpacity > 0) {
         Path disc;
-        disc.addEllipse({c.x - r, c.y - r, 2 * r, 2 * r});
+        disc.addEllipse({centre.x - radius, centre.y - radius, 2 * radius, 2 * radius});
         ctx.setAlpha(baseOpacity);
         ctx.setFillColor(segs.back().color.cgColor(1));
         ctx.fillPath(disc);
@@ -259,17 +260,17 @@ void ChartRenderer::drawSlices(Canvas& ctx, const std::vector<std::optional<Path
         ctx.setStrokeColor({0, 0, 0, 1});
         ctx.setFillColor({0, 0, 0, 1});
         Path radial;
-        for (const LayoutSegment& s : segs) {
-            radial.moveTo(c);
-            radial.lineTo(
-                {c.x + (r + 40) * std::sin(radians(s.a0)), c.y - (r + 40) * std::cos(radians(s.a0))});
+        for (const LayoutSegment& segment : segs) {
+            radial.moveTo(centre);
+            radial.lineTo({centre.x + (radius + 40) * std::sin(radians(segment.a0)),
+                           centre.y - (radius + 40) * std::cos(radians(segment.a0))});
         }
         // A width of 0 (a donut without gaps) draws nothing: the hairline cuts are dropped.
         ctx.setLineWidth(gap);
         ctx.setLineCap(LineCap::butt);
         ctx.strokePath(radial);
-        const double w = std::max(layout_.hubRadius, hole);
-        if (w > 0) ctx.fillEllipse({c.x - w, c.y - w, 2 * w, 2 * w});
+        const double hub = std::max(layout_.hubRadius, hole);
+        if (hub > 0) ctx.fillEllipse({centre.x - hub, centre.y - hub, 2 * hub, 2 * hub});
         ctx.setBlendMode(BlendMode::normal);
     }
 }
@@ -304,8 +305,8 @@ Rect ChartRenderer::rowBounds(const LegendRow& row, const std::string& number) {
 }
 
 Rect ChartRenderer::centerBounds(const CenterLabel& label, const std::string& text) {
-    const auto s = shape(text, label.role, label.size);
-    return textRect(*s, layout_.center.x - s->width / 2, layout_.center.y + 0.34 * label.size);
+    const auto shaped = shape(text, label.role, label.size);
+    return textRect(*shaped, layout_.center.x - shaped->width / 2, layout_.center.y + 0.34 * label.size);
 }
 
 void ChartRenderer::drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegment& seg, double u, double f,
@@ -354,8 +355,8 @@ void ChartRenderer::drawCenter(Canvas& ctx, const CenterLabel& label, double opa
     if (!(opacity > 0)) return;
     const bool counting = label.countsUp && fill < 1 && !layout_.segments.empty();
     const std::string text = counting ? countUpText(layout_.segments.front(), fill) : label.text;
-    const auto s = shape(text, label.role, label.size);
-    const double x = layout_.center.x - s->width / 2;
+    const auto shaped = shape(text, label.role, label.size);
+    const double x = layout_.center.x - shaped->width / 2;
     const double baseline = layout_.center.y + 0.34 * label.size;
 
     const bool settled = opacity >= 1 && !counting;
@@ -367,7 +368,7 @@ void ChartRenderer::drawCenter(Canvas& ctx, const CenterLabel& label, double opa
                        .layer = GroupLook::Layer::always,
                        .keep = settled ? std::optional(GroupKey{KeptGroup::center}) : std::nullopt});
     if (group.fromKept()) return;
-    drawText(ctx, *s, x, baseline, label.size, layout_.textColor.cgColor(1));
+    drawText(ctx, *shaped, x, baseline, label.size, layout_.textColor.cgColor(1));
 }
 
 } // namespace kelvaron

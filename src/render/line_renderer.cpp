@@ -50,38 +50,36 @@ std::optional<RenderFailure> LineRenderer::render(Bitmap& bitmap, int width, int
     Canvas ctx(bitmap, width, height, canvasWorkspace());
     const double m = beginFrame(ctx, width, height, preview);
     const Moment now = momentAt(time * 1000);
-    const LineChartLayout& l = layout_;
     if (config().showBaseline && now.fade > 0)
-        drawBaseline(ctx, {l.axisFrom, l.axis}, {l.axisTo, l.axis}, now.fade, l.textColor);
+        drawBaseline(ctx, {layout_.axisFrom, layout_.axis}, {layout_.axisTo, layout_.axis}, now.fade,
+                     layout_.textColor);
     drawLineGroup(ctx, now, m);
-    for (std::size_t i = 0; i < l.points.size(); ++i) drawPointTexts(ctx, i, now, m);
-    drawFrameTexts(ctx, l.headline, now.fade, l.source, now.sourceOpacity, m, l.textColor);
+    for (std::size_t i = 0; i < layout_.points.size(); ++i) drawPointTexts(ctx, i, now, m);
+    drawFrameTexts(ctx, layout_.headline, now.fade, layout_.source, now.sourceOpacity, m, layout_.textColor);
     return endFrame(ctx);
 }
 
 LineRenderer::Moment LineRenderer::momentAt(double t) const {
-    const LineChartLayout& l = layout_;
     Moment now;
     now.build = easeInOutCubic(timeline().phase(t, 300, 2000));
     now.fade = timeline().phase(t, 0, 400);
     now.sourceOpacity = timeline().phase(t, 2300, 400);
     // The head starts on the first point and reaches the last at the end of the line's build; a
     // point grows in over the ramp before the head and is complete when the head reaches it.
-    const double first = l.curve.empty() ? 0 : l.curve.front().x;
-    const double last = l.curve.empty() ? 0 : l.curve.back().x;
+    const double first = layout_.curve.empty() ? 0 : layout_.curve.front().x;
+    const double last = layout_.curve.empty() ? 0 : layout_.curve.back().x;
     now.headX = first + now.build * (last - first);
     const double ramp = 0.06 * std::max(last - first, 1.0);
-    now.reveal.resize(l.points.size());
-    for (std::size_t i = 0; i < l.points.size(); ++i)
-        now.reveal[i] = l.points.size() < 2
+    now.reveal.resize(layout_.points.size());
+    for (std::size_t i = 0; i < layout_.points.size(); ++i)
+        now.reveal[i] = layout_.points.size() < 2
                             ? now.build
-                            : std::clamp((now.headX - l.points[i].point.x) / ramp + 1, 0.0, 1.0);
+                            : std::clamp((now.headX - layout_.points[i].point.x) / ramp + 1, 0.0, 1.0);
     return now;
 }
 
 std::optional<Rect> LineRenderer::lineBounds(const std::vector<Point>& visible,
                                              const std::vector<double>& reveal) const {
-    const LineChartLayout& l = layout_;
     std::optional<Rect> bounds;
     if (visible.size() >= 2) {
         double minX = visible.front().x, maxX = minX, minY = visible.front().y, maxY = minY;
@@ -91,16 +89,16 @@ std::optional<Rect> LineRenderer::lineBounds(const std::vector<Point>& visible,
             minY = std::min(minY, p.y);
             maxY = std::max(maxY, p.y);
         }
-        if (l.filled) {
-            minY = std::min(minY, l.axis);
-            maxY = std::max(maxY, l.axis);
+        if (layout_.filled) {
+            minY = std::min(minY, layout_.axis);
+            maxY = std::max(maxY, layout_.axis);
         }
-        bounds = Rect{minX, minY, maxX - minX, maxY - minY}.insetBy(-l.lineWidth, -l.lineWidth);
+        bounds = Rect{minX, minY, maxX - minX, maxY - minY}.insetBy(-layout_.lineWidth, -layout_.lineWidth);
     }
-    if (l.pointRadius > 0) {
-        for (std::size_t i = 0; i < l.points.size(); ++i) {
+    if (layout_.pointRadius > 0) {
+        for (std::size_t i = 0; i < layout_.points.size(); ++i) {
             if (!(reveal[i] > 0)) continue;
-            const Rect square = circle(l.points[i].point, l.pointRadius);
+            const Rect square = circle(layout_.points[i].point, layout_.pointRadius);
             bounds = bounds ? bounds->united(square) : square;
         }
     }
@@ -126,14 +124,13 @@ void LineRenderer::drawLineGroup(Canvas& ctx, const Moment& now, double scale) {
 }
 
 void LineRenderer::drawLine(Canvas& ctx, const std::vector<Point>& visible) {
-    const LineChartLayout& l = layout_;
     const OutlineSettings& outline = config().outline;
     const Color outlineColor = outline.color.cgColor(1);
     const Path line = polyline(visible);
-    if (l.filled) {
+    if (layout_.filled) {
         Path area = line;
-        area.lineTo({visible.back().x, l.axis});
-        area.lineTo({visible.front().x, l.axis});
+        area.lineTo({visible.back().x, layout_.axis});
+        area.lineTo({visible.front().x, layout_.axis});
         area.close();
         if (outline.enabled) {
             ctx.setStrokeColor(outlineColor);
@@ -145,34 +142,33 @@ void LineRenderer::drawLine(Canvas& ctx, const std::vector<Point>& visible) {
         // the area only and the fill keeps its own opacity.
         Canvas::StateGuard copy(ctx);
         ctx.setBlendMode(BlendMode::copy);
-        ctx.setFillColor(l.color.cgColor(config().areaOpacity));
+        ctx.setFillColor(layout_.color.cgColor(config().areaOpacity));
         ctx.fillPath(area);
     }
     ctx.setLineCap(LineCap::round);
     ctx.setLineJoin(LineJoin::round);
     if (outline.enabled) {
         ctx.setStrokeColor(outlineColor);
-        ctx.setLineWidth(l.lineWidth + 2 * outline.width);
+        ctx.setLineWidth(layout_.lineWidth + 2 * outline.width);
         ctx.strokePath(line);
     }
-    ctx.setStrokeColor(l.color.cgColor(1));
-    ctx.setLineWidth(l.lineWidth);
+    ctx.setStrokeColor(layout_.color.cgColor(1));
+    ctx.setLineWidth(layout_.lineWidth);
     ctx.strokePath(line);
 }
 
 void LineRenderer::drawMarkers(Canvas& ctx, const std::vector<double>& reveal) {
-    const LineChartLayout& l = layout_;
     const OutlineSettings& outline = config().outline;
-    if (!(l.pointRadius > 0)) return;
-    for (std::size_t i = 0; i < l.points.size(); ++i) {
+    if (!(layout_.pointRadius > 0)) return;
+    for (std::size_t i = 0; i < layout_.points.size(); ++i) {
         if (!(reveal[i] > 0)) continue;
-        const double radius = l.pointRadius * easeOutCubic(reveal[i]);
+        const double radius = layout_.pointRadius * easeOutCubic(reveal[i]);
         if (outline.enabled) {
             ctx.setFillColor(outline.color.cgColor(1));
-            ctx.fillEllipse(circle(l.points[i].point, radius + outline.width));
+            ctx.fillEllipse(circle(layout_.points[i].point, radius + outline.width));
         }
-        ctx.setFillColor(l.color.cgColor(1));
-        ctx.fillEllipse(circle(l.points[i].point, radius));
+        ctx.setFillColor(layout_.color.cgColor(1));
+        ctx.fillEllipse(circle(layout_.points[i].point, radius));
     }
 }
 
@@ -191,14 +187,13 @@ void LineRenderer::drawTextGroup(Canvas& ctx, GroupKey key, double alpha, const 
 }
 
 void LineRenderer::drawPointTexts(Canvas& ctx, std::size_t i, const Moment& now, double scale) {
-    const LineChartLayout& l = layout_;
-    const LinePoint& point = l.points[i];
-    if (l.labelsVisible && now.fade > 0 && !point.labelLines.empty()) {
+    const LinePoint& point = layout_.points[i];
+    if (layout_.labelsVisible && now.fade > 0 && !point.labelLines.empty()) {
         std::vector<std::shared_ptr<const TextShape>> shapes;
         shapes.reserve(point.labelLines.size());
         Rect around;
         for (const LabelLine& line : point.labelLines) {
-            shapes.push_back(shape(line.text, TextRole::labels, l.labelSize));
+            shapes.push_back(shape(line.text, TextRole::labels, layout_.labelSize));
             around = around.united(textRect(*shapes.back(), line.x, line.baseline));
         }
         // Labels without any outline (blank texts) draw nothing and need no group.
@@ -206,23 +201,25 @@ void LineRenderer::drawPointTexts(Canvas& ctx, std::size_t i, const Moment& now,
             drawTextGroup(ctx, {KeptGroup::label, long(i)}, now.fade, around, scale, [&] {
                 for (std::size_t j = 0; j < shapes.size(); ++j) {
                     const LabelLine& line = point.labelLines[j];
-                    drawText(ctx, *shapes[j], line.x, line.baseline, l.labelSize, l.textColor.cgColor(1));
+                    drawText(ctx, *shapes[j], line.x, line.baseline, layout_.labelSize,
+                             layout_.textColor.cgColor(1));
                 }
             });
         }
     }
-    if (l.valuesVisible && now.reveal[i] > 0) {
+    if (layout_.valuesVisible && now.reveal[i] > 0) {
         // Line values do not count up: the final text shows from the first moment.
         const double off = (config().outline.enabled ? config().outline.width : 0) +
-                           std::max(l.pointRadius, l.lineWidth / 2);
-        const auto value = shape(point.finalText, TextRole::numbers, l.valueSize);
+                           std::max(layout_.pointRadius, layout_.lineWidth / 2);
+        const auto value = shape(point.finalText, TextRole::numbers, layout_.valueSize);
         const double x = point.point.x - value->width / 2;
-        const double baseline = point.valueBelow ? point.point.y + off + 0.95 * l.valueSize
-                                                 : point.point.y - off - 0.35 * l.valueSize;
+        const double baseline = point.valueBelow ? point.point.y + off + 0.95 * layout_.valueSize
+                                                 : point.point.y - off - 0.35 * layout_.valueSize;
         const Rect around = textRect(*value, x, baseline);
         if (!around.isEmpty()) {
-            drawTextGroup(ctx, {KeptGroup::value, long(i)}, now.reveal[i], around, scale,
-                          [&] { drawText(ctx, *value, x, baseline, l.valueSize, l.textColor.cgColor(1)); });
+            drawTextGroup(ctx, {KeptGroup::value, long(i)}, now.reveal[i], around, scale, [&] {
+                drawText(ctx, *value, x, baseline, layout_.valueSize, layout_.textColor.cgColor(1));
+            });
         }
     }
 }

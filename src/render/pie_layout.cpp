@@ -2,20 +2,12 @@
 // numbers until the labels fit, portrait centring, the donut hole and its centre label.
 #include "render/pie_layout.h"
 
-#include "model/palette.h"
 #include "model/text_trim.h"
-#include "render/font.h"
 #include "render/label_words.h"
-#include "render/text_shaper.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <numbers>
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 namespace kelvaron::LayoutEngine {
 

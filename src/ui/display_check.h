@@ -25,4 +25,21 @@ inline constexpr std::string_view kNoDisplayMessage =
     "Das Programmfenster kann nicht geöffnet werden. Ohne Bildschirm laufen nur die Stapelmodi "
     "--selftest, --icon und --dmg-background.\n";
 
+// The line written when a display is named but Qt cannot open it (ends with a line feed).
+inline constexpr std::string_view kUnreachableMessage =
+    "Der Bildschirm ist nicht erreichbar (DISPLAY, WAYLAND_DISPLAY oder QT_QPA_PLATFORM nennt einen, den "
+    "Qt nicht öffnen kann): Das Programmfenster kann nicht geöffnet werden. Ohne Bildschirm laufen nur die "
+    "Stapelmodi --selftest, --icon und --dmg-background.\n";
+
+// While it lives, a fatal message of Qt (which would abort the process with a core dump) ends the
+// process with status 1 and kUnreachableMessage instead. Meant to guard the making of the
+// QApplication only, where such a message means that the named display cannot be opened.
+class FatalGuard {
+public:
+    FatalGuard();
+    ~FatalGuard();
+    FatalGuard(const FatalGuard&) = delete;
+    FatalGuard& operator=(const FatalGuard&) = delete;
+};
+
 } // namespace kelvaron::DisplayCheck

@@ -107,7 +107,7 @@ KindCard::KindCard(ChartKind kind, std::function<void()> action, QWidget* parent
 
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, int(0.12 * 255 + 0.5)));
-    shadow->setBlurRadius(8 * 2); // Qt's radius spans the whole blur; the card's shadow is radius 8
+    shadow->setBlurRadius(8);
     shadow->setOffset(0, 3);
     setGraphicsEffect(shadow);
 

@@ -64,6 +64,7 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     column->setContentsMargins(10, 10, 10, 14);
     column->setSpacing(16);
 
+    // The first place of the form, kept for the style section (setStyleSection).
     styleSlot_ = new QVBoxLayout;
     styleSlot_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(styleSlot_);

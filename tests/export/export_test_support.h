@@ -15,8 +15,10 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,43 @@ inline std::vector<std::uint8_t> decodeRGBA(const std::filesystem::path& file, i
         run("ffmpeg -nostdin -v error -i " + quoted(file) + " -vf 'select=eq(n\\," + std::to_string(index) +
             "),scale=in_color_matrix=bt709:in_range=tv' -frames:v 1 -f rawvideo -pix_fmt rgba -");
     return {out.begin(), out.end()};
+}
+
+// The checksum of every decoded frame, in presentation order; `seekTo` (seconds) starts the decoding
+// with an exact seek, as an editor jumps to a frame. Decoding stops at the first error.
+inline std::vector<std::string> frameChecksums(const std::filesystem::path& file,
+                                               const std::string& seekTo = {}, int frames = 0) {
+    std::string command = "ffmpeg -nostdin -v error -xerror ";
+    if (!seekTo.empty()) command += "-ss " + seekTo + " ";
+    command += "-i " + quoted(file);
+    if (frames > 0) command += " -frames:v " + std::to_string(frames);
+    const std::string out = run(command + " -map 0:v -f framemd5 - 2>/dev/null");
+    std::vector<std::string> sums;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') sums.push_back(line.substr(line.rfind(',') + 1));
+    return sums;
+}
+
+// The syntax elements of the video stream's headers as FFmpeg's trace_headers filter reads them:
+// every value of each element name, in stream order.
+inline std::map<std::string, std::vector<long long>> headerFields(const std::filesystem::path& file) {
+    const std::string out = run("ffmpeg -nostdin -hide_banner -xerror -i " + quoted(file) +
+                                " -map 0:v -c copy -bsf:v trace_headers -f null - 2>&1");
+    std::map<std::string, std::vector<long long>> fields;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        // "[trace_headers @ 0x…] 168          num_units_in_tick  0000…1001 = 1001"
+        const size_t equals = line.rfind(" = ");
+        const size_t bracket = line.find("] ");
+        if (line.find("[trace_headers") != 0 || equals == std::string::npos || bracket == std::string::npos)
+            continue;
+        std::istringstream words(line.substr(bracket + 2, equals - bracket - 2));
+        std::string position, name;
+        if (!(words >> position >> name)) continue;
+        fields[name].push_back(std::stoll(line.substr(equals + 3)));
+    }
+    return fields;
 }
 
 inline std::vector<std::uint8_t> readFile(const std::filesystem::path& file) {

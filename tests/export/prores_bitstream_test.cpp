@@ -262,8 +262,11 @@ TEST_P(EncodedFrame, RewriteConformsAndDecodesToTheSamePicture) {
         EXPECT_EQ(before.slicesWithoutPadding, c.unpaddedSlices);
     }
     EXPECT_FALSE(before.conforms());
+    // prores_aw moves 10-bit alpha up to 16 bits without filling the low bits; prores_ks widens it.
+    const bool unscaled = std::string(c.encoder.name) == "prores_aw";
+    EXPECT_EQ(before.alphaUnscaled, unscaled);
 
-    const Bytes rewritten = PB::conformAlpha(original);
+    const Bytes rewritten = PB::conform(original);
     const PB::FrameReport after = PB::check(rewritten);
     EXPECT_EQ(after.error, "");
     EXPECT_TRUE(after.conforms());
@@ -271,24 +274,41 @@ TEST_P(EncodedFrame, RewriteConformsAndDecodesToTheSamePicture) {
     EXPECT_EQ(after.alphaByte, c.encoder.alphaByte);
     EXPECT_EQ(after.frameFlags, 0xC0); // 4:4:4, progressive, no reserved bit
     EXPECT_EQ(after.unterminatedSlices, 0);
+    EXPECT_FALSE(after.alphaUnscaled);
     EXPECT_EQ(after.slices, before.slices);
-    EXPECT_EQ(rewritten.size(), original.size() + std::size_t(before.slicesWithoutPadding));
-    EXPECT_EQ(PB::conformAlpha(rewritten), rewritten) << "a conforming frame comes back unchanged";
+    if (!unscaled) {
+        EXPECT_EQ(rewritten.size(), original.size() + std::size_t(before.slicesWithoutPadding));
+    }
+    EXPECT_EQ(PB::conform(rewritten), rewritten) << "a conforming frame comes back unchanged";
 
     const Decoded fromOriginal = decode(original, c.width, c.height, true);
     const Decoded fromRewritten = decode(rewritten, c.width, c.height, true);
     ASSERT_EQ(fromOriginal.planes.size(), 4u);
-    EXPECT_TRUE(fromOriginal == fromRewritten) << "the rewrite changed decoded pixels";
-    // The alpha that comes back is the source alpha, so the walk counted the values the decoder did.
-    const int shift = fromRewritten.bitDepth - 10;
-    int wrong = 0;
+    ASSERT_EQ(fromRewritten.planes.size(), 4u);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_TRUE(fromOriginal.planes[p] == fromRewritten.planes[p])
+            << "the rewrite changed colour plane " << p;
+    if (!unscaled) {
+        EXPECT_TRUE(fromOriginal.planes[3] == fromRewritten.planes[3]);
+    }
+    // The alpha that comes back is the source alpha over the full range, as stored (16 or 8 bits)
+    // and as FFmpeg decodes it (12 bits), so the walk also counted the values the decoder did.
+    ASSERT_EQ(fromRewritten.bitDepth, 12);
+    const std::vector<std::uint16_t> stored = PB::alphaPlane(rewritten);
+    ASSERT_EQ(stored.size(), std::size_t(c.width * c.height));
+    int wrong = 0, wrongStored = 0;
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
-            int a = c.alpha(x, y);
-            if (c.encoder.alphaBits == 8) a = (a >> 2 << 2) | (a >> 8);
-            if (fromRewritten.planes[3][std::size_t(y * c.width + x)] >> shift != a) ++wrong;
+            const int a = c.alpha(x, y);
+            const std::size_t at = std::size_t(y * c.width + x);
+            const int a8 = a >> 2;
+            const int decoded = c.encoder.alphaBits == 8 ? (a8 << 4 | a8 >> 4) : (a << 2 | a >> 8);
+            const int kept = c.encoder.alphaBits == 8 ? a8 : (a << 6 | a >> 4);
+            if (fromRewritten.planes[3][at] != decoded) ++wrong;
+            if (stored[at] != kept) ++wrongStored;
         }
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongStored, 0);
 }
 
 // Frame widths of whole 128-pixel slices and with a remainder (slices of 4, 2, 1 macroblocks and a
@@ -325,7 +345,7 @@ TEST(ProResBitstream, FrameWithoutAlphaKeepsVersionZeroAndLosesReservedBits) {
     EXPECT_EQ(before.alphaBits, 0);
     EXPECT_TRUE(before.versionConforms());
 
-    const Bytes rewritten = PB::conformAlpha(original);
+    const Bytes rewritten = PB::conform(original);
     const PB::FrameReport after = PB::check(rewritten);
     EXPECT_TRUE(after.conforms());
     EXPECT_EQ(after.version, 0);
@@ -421,7 +441,7 @@ TEST(ProResBitstream, LastDifferenceOnByteBoundaryGetsOneMoreByteAndEverySizeGro
     EXPECT_EQ(before.unterminatedSlices, 1);
     EXPECT_EQ(before.slicesWithoutPadding, 1);
 
-    const Bytes rewritten = PB::conformAlpha(original);
+    const Bytes rewritten = PB::conform(original);
     ASSERT_EQ(rewritten.size(), original.size() + 1);
     EXPECT_EQ(rewritten.back(), 0x80);
     EXPECT_EQ(be32(rewritten, 0), be32(original, 0) + 1);
@@ -431,12 +451,51 @@ TEST(ProResBitstream, LastDifferenceOnByteBoundaryGetsOneMoreByteAndEverySizeGro
     EXPECT_TRUE(PB::check(rewritten).conforms());
 }
 
+// Hand-made unscaled alpha: 0xFFC0 (a short difference of −63 from the start value) 100 times,
+// split by a difference of zero into two runs, then 0x4000 as a full difference 105 times.
+Bytes unscaledAlpha() {
+    BitWriter w;
+    w.shortDiff(62 << 1 | 1), w.run(99);
+    w.put(1, 1), w.put(0, 16), w.run(50);
+    w.put(1, 1), w.put(0x4040, 16), w.run(104);
+    return w.bytes();
+}
+
+TEST(ProResBitstream, UnscaledAlphaIsWidenedAndRecoded) {
+    const Bytes original = syntheticFrame(unscaledAlpha());
+    const PB::FrameReport before = PB::check(original);
+    ASSERT_EQ(before.error, "");
+    EXPECT_TRUE(before.alphaUnscaled);
+    EXPECT_EQ(before.unterminatedSlices, 0);
+    EXPECT_FALSE(before.conforms());
+    std::vector<std::uint16_t> expected(256, 0xFFC0);
+    std::fill(expected.begin() + 151, expected.end(), 0x4000);
+    EXPECT_EQ(PB::alphaPlane(original), expected);
+
+    const Bytes rewritten = PB::conform(original);
+    const PB::FrameReport after = PB::check(rewritten);
+    EXPECT_TRUE(after.conforms()) << after.error;
+    std::fill(expected.begin(), expected.begin() + 151, 0xFFFF);
+    std::fill(expected.begin() + 151, expected.end(), 0x4010);
+    EXPECT_EQ(PB::alphaPlane(rewritten), expected);
+    // The colour bytes are kept; the alpha is coded anew: a zero difference to the start value
+    // (17 bits), one run of 150 (16), a full difference (17), a run of 104 (16): 66 bits, 9 bytes.
+    constexpr std::size_t sliceAt = kSliceIndexAt + 2;
+    EXPECT_TRUE(std::equal(original.begin() + sliceAt, original.begin() + sliceAt + 8 + 3,
+                           rewritten.begin() + sliceAt));
+    EXPECT_EQ(rewritten.size(), sliceAt + 8 + 3 + 9u);
+    EXPECT_EQ(be16(rewritten, kSliceIndexAt), 8 + 3 + 9u);
+    EXPECT_EQ(be32(rewritten, kPictureSizeAt), 8 + 2 + 8 + 3 + 9u);
+    EXPECT_EQ(be32(rewritten, 0), rewritten.size());
+    EXPECT_EQ(PB::conform(rewritten), rewritten);
+}
+
 TEST(ProResBitstream, SliceThatCannotGrowIsRefused) {
     // 8 header bytes + 65523 bytes of colour + 4 bytes of alpha: the index entry is 0xFFFF already.
     const Bytes frame = syntheticFrame(alphaEndingOnByteBoundary(), 65523);
     ASSERT_EQ(PB::check(frame).slicesWithoutPadding, 1);
     try {
-        PB::conformAlpha(frame);
+        PB::conform(frame);
         FAIL() << "no error";
     } catch (const PB::FrameError& e) {
         EXPECT_EQ(std::string(e.what()), "ProRes-Slice 0 ist zu groß für den Abschlusscode");
@@ -465,7 +524,7 @@ TEST_P(BrokenFrame, IsReportedAndNotRewritten) {
         EXPECT_FALSE(report.sizesConsistent);
     }
     try {
-        PB::conformAlpha(frame);
+        PB::conform(frame);
         ADD_FAILURE() << "no error";
     } catch (const PB::FrameError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -536,7 +595,7 @@ TEST(ProResBitstream, EveryCutOfARealFrameIsRefused) {
         const Bytes cut(frame.begin(), frame.begin() + std::ptrdiff_t(n));
         const PB::FrameReport r = PB::check(cut);
         ASSERT_FALSE(r.conforms()) << n;
-        EXPECT_THROW(PB::conformAlpha(cut), PB::FrameError) << n;
+        EXPECT_THROW(PB::conform(cut), PB::FrameError) << n;
     }
 }
 
@@ -610,7 +669,7 @@ TEST(ProResBitstream, RewrittenClipDecodesWithFfmpegToTheSameFrames) {
     int unterminated = 0;
     for (const Bytes& f : original) {
         unterminated += PB::check(f).unterminatedSlices;
-        rewritten.push_back(PB::conformAlpha(f));
+        rewritten.push_back(PB::conform(f));
     }
     ASSERT_GT(unterminated, 0) << "the clip must exercise the rewrite";
 

@@ -156,7 +156,17 @@ TEST(VideoExporter, WritesEveryCodecAsEditorsReadIt) {
         EXPECT_EQ(s["color_primaries"], "bt709");
         EXPECT_EQ(s["color_range"], "tv");
         EXPECT_EQ(info["format"]["tags"].contains("alpha_mode"), c.transparent);
-        if (!isProRes(c.codec)) {
+        if (isProRes(c.codec)) {
+            // Marked progressive ('fiel'), and every stored frame conforms: version, no reserved
+            // header bit, alpha terminated and over its full range.
+            EXPECT_EQ(s["field_order"], "progressive");
+            const auto packets = videoPackets(file);
+            ASSERT_EQ(packets.size(), static_cast<size_t>(c.frames));
+            const auto faulty = std::count_if(packets.begin(), packets.end(), [](const auto& p) {
+                return !ProResBitstream::check(p).conforms();
+            });
+            EXPECT_EQ(faulty, 0) << "flags " << int(ProResBitstream::check(packets[0]).frameFlags);
+        } else {
             const std::vector<bool> keys = keyFrames(file);
             ASSERT_FALSE(keys.empty());
             EXPECT_TRUE(keys[0]);
@@ -222,6 +232,11 @@ TEST(VideoExporter, ContainerBoxes) {
         EXPECT_EQ(be16(moov, colr + 12), 1u);
         EXPECT_EQ(be16(moov, colr + 14), 1u);
         EXPECT_EQ(be16(moov, colr + 16), 1u);
+        // One field per frame: progressive.
+        const size_t fiel = findBox(moov, "fiel");
+        ASSERT_NE(fiel, std::string::npos);
+        EXPECT_EQ(moov[fiel + 8], 1);
+        EXPECT_EQ(moov[fiel + 9], 0);
     }
     const std::vector<std::uint8_t> moov = movieBox(readFile(dir / "hevc.mp4"));
     EXPECT_NE(findBox(moov, "hvc1"), std::string::npos);
@@ -256,6 +271,18 @@ TEST(VideoExporter, AlphaChannelIsStraightOrAsDrawn) {
             EXPECT_EQ(report.alphaBits, 16);
         }
         const int w = 1280, h = 720;
+        // The alpha as stored: exactly 0 and 65535 at the ends, the 10-bit values between widened
+        // over the full 16 bits.
+        const std::vector<std::uint16_t> stored = ProResBitstream::alphaPlane(packets[0]);
+        ASSERT_EQ(stored.size(), static_cast<size_t>(w) * h);
+        EXPECT_EQ(stored[0], 0);
+        EXPECT_EQ(stored[static_cast<size_t>(h / 2) * w + w / 2], 65535);
+        EXPECT_EQ(*std::max_element(stored.begin(), stored.end()), 65535);
+        const std::uint16_t bandAlpha = stored[static_cast<size_t>(h * 3 / 16) * w + w / 3];
+        EXPECT_NEAR(bandAlpha, AlphaRenderer::kBandAlpha * 65535.0 / 255, 64);
+        int narrow = 0;
+        for (std::uint16_t a : stored) narrow += a != ((a >> 6 << 6) | (a >> 10));
+        EXPECT_EQ(narrow, 0);
         const std::vector<std::uint8_t> rgba = decodeRGBA(file, 0);
         ASSERT_EQ(rgba.size(), static_cast<size_t>(w) * h * 4);
         auto at = [&](int x, int y) { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; };
@@ -456,29 +483,6 @@ TEST(VideoExporter, CancelLeavesTheOldFileAndNoPartialOne) {
     }
 }
 
-TEST(VideoExporter, ARefusedFrameIsReportedWithItsIndex) {
-    ScratchDir dir;
-    const fs::path file = dir / "clip.mov";
-    VideoExporter::Options options;
-    options.packetRewrite = [](std::vector<std::uint8_t>&) { return false; };
-    Calls calls;
-    const ExportError e = expectExportError(
-        [&] { exportWith(pattern(), lasting(0.2), {}, CanvasFormat::landscape, file, calls, 0, options); });
-    EXPECT_EQ(e.kind(), ExportError::Kind::failed);
-    EXPECT_STREQ(e.what(), "Export fehlgeschlagen: Bild 0 konnte nicht geschrieben werden");
-    EXPECT_FALSE(fs::exists(file)); // a failed export leaves no partial file
-
-    // A rewrite that keeps or replaces the bytes is muxed as it says.
-    int seen = 0;
-    options.packetRewrite = [&](std::vector<std::uint8_t>& bytes) {
-        ++seen;
-        return !bytes.empty();
-    };
-    exportWith(pattern(), lasting(0.2), {}, CanvasFormat::landscape, file, calls, 0, options);
-    EXPECT_EQ(seen, 5);
-    EXPECT_TRUE(decodesCleanly(file));
-}
-
 // A write error of the file itself (the process may write no more than 64 KiB) surfaces as a failure
 // with the German reason after the German words, and leaves no partial file.
 TEST(VideoExporter, AWriteErrorBecomesAFailureWithTheGermanReason) {
@@ -570,4 +574,103 @@ TEST(VideoExporter, EncodersAreSilent) {
     std::fclose(sink);
     const std::vector<std::uint8_t> printed = readFile(log);
     EXPECT_EQ(std::string(printed.begin(), printed.end()), "");
+}
+
+// Frame n as an editor reaches it, with an exact seek (-ss before -i), is frame n decoded from the
+// start: also for the frames just before, at and after each key frame, which an open group of
+// pictures (frames before a key frame that refer to the group before) would get wrong.
+TEST(VideoExporter, ExactSeeksShowTheFrameAskedFor) {
+    struct Case {
+        ExportCodec codec;
+        FrameRate rate;
+    };
+    const Case cases[] = {
+        {ExportCodec::h264, FrameRate::fps23976},
+        {ExportCodec::hevc, FrameRate::fps23976},
+        {ExportCodec::hevc, FrameRate::fps50},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.codec)) + " " + std::string(rawValue(c.rate)));
+        const RateRatio r = ratio(c.rate);
+        const int k = keyFrameInterval(r);
+        const std::int64_t frames = 2 * k + 2;
+        const fs::path file = dir / (std::string(rawValue(c.codec)) + ".mp4");
+        Calls calls;
+        exportWith(pattern(), {static_cast<double>(frames * r.denominator) / r.numerator, 0.0, false},
+                   {c.codec, ExportResolution::hd720, c.rate}, CanvasFormat::landscape, file, calls);
+        const std::vector<std::string> all = frameChecksums(file);
+        ASSERT_EQ(all.size(), static_cast<size_t>(frames));
+        for (int n : {k - 1, k, k + 1, 2 * k - 1, 2 * k, 2 * k + 1}) {
+            // A little before the frame's own time, never as far back as the frame before it.
+            char at[32];
+            std::snprintf(at, sizeof at, "%.6f",
+                          std::floor(static_cast<double>(n * r.denominator) * 1e6 / r.numerator) / 1e6);
+            const std::vector<std::string> sought = frameChecksums(file, at, 1);
+            ASSERT_EQ(sought.size(), 1u) << n;
+            const auto shown = std::find(all.begin(), all.end(), sought[0]);
+            EXPECT_EQ(shown - all.begin(), n) << "asked for frame " << n;
+        }
+    }
+}
+
+// The streams' own timing (the VUI, which a stream copied out of the container keeps) says the
+// exact rate: H.264 counts fields (time_scale twice the rate), HEVC frames.
+TEST(VideoExporter, StreamTimingSaysTheFrameRate) {
+    ScratchDir dir;
+    for (ExportCodec codec : {ExportCodec::h264, ExportCodec::hevc})
+        for (FrameRate rate : allFrameRates) {
+            SCOPED_TRACE(std::string(rawValue(codec)) + " " + std::string(rawValue(rate)));
+            const RateRatio r = ratio(rate);
+            const fs::path file = dir / (std::string(rawValue(rate)) + ".mp4");
+            Calls calls;
+            exportWith(pattern(), lasting(0.001), {codec, ExportResolution::hd720, rate},
+                       CanvasFormat::landscape, file, calls);
+            auto fields = headerFields(file);
+            const std::string prefix = codec == ExportCodec::hevc ? "vui_" : "";
+            const long long fieldsPerFrame = codec == ExportCodec::h264 ? 2 : 1;
+            EXPECT_EQ(fields[prefix + "num_units_in_tick"], std::vector<long long>{r.denominator});
+            EXPECT_EQ(fields[prefix + "time_scale"], std::vector<long long>{fieldsPerFrame * r.numerator});
+            // H.264 also says that the rate is constant.
+            if (codec == ExportCodec::h264) {
+                EXPECT_EQ(fields["fixed_frame_rate_flag"], std::vector<long long>{1});
+            }
+        }
+}
+
+// HEVC signals Main tier at the lowest level that holds the frame size and rate (level × 30 in the
+// stream), in both formats, also where the average bit rate lies above that level's Main-tier limit.
+TEST(VideoExporter, HevcIsMainTierAtTheLowestLevel) {
+    struct Case {
+        ExportResolution resolution;
+        int upTo30, from50; // level_idc up to 30 fps, and at 50 fps and above
+    };
+    const Case cases[] = {
+        {ExportResolution::hd720, 93, 120},
+        {ExportResolution::hd1080, 120, 123},
+        {ExportResolution::qhd1440, 150, 150},
+        {ExportResolution::uhd2160, 150, 153},
+    };
+    ScratchDir dir;
+    VideoExporter::Options options;
+    options.workers = 1;
+    for (const Case& c : cases)
+        for (FrameRate rate : allFrameRates)
+            for (CanvasFormat format : {CanvasFormat::landscape, CanvasFormat::portrait}) {
+                // Portrait has the same sizes and rates: one case of it, the tallest frame.
+                if (format == CanvasFormat::portrait &&
+                    (rate != FrameRate::fps60 || c.resolution != ExportResolution::uhd2160))
+                    continue;
+                SCOPED_TRACE(std::string(rawValue(c.resolution)) + " " + std::string(rawValue(rate)) +
+                             (format == CanvasFormat::portrait ? " portrait" : ""));
+                const fs::path file = dir / "clip.mp4";
+                Calls calls;
+                exportWith(pattern(), lasting(0.001), {ExportCodec::hevc, c.resolution, rate}, format, file,
+                           calls, 0, options);
+                auto fields = headerFields(file);
+                const long long level = ratio(rate).value() < 40 ? c.upTo30 : c.from50;
+                // Once in the parameter set of the video, once in that of the sequence.
+                EXPECT_EQ(fields["general_tier_flag"], (std::vector<long long>{0, 0}));
+                EXPECT_EQ(fields["general_level_idc"], (std::vector<long long>{level, level}));
+            }
 }

@@ -1,6 +1,8 @@
-// The writer's rules and pixel work: bit rates and key-frame intervals, BT.709 conversion, and the
-// un-premultiplication of straight alpha.
+// The writer's rules and pixel work: bit rates and key-frame intervals, BT.709 conversion, the
+// un-premultiplication of straight alpha, refused packets and a writer used after it was closed.
+#include "export/export_error.h"
 #include "export/video_writer.h"
+#include "export_test_support.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,7 +13,39 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+namespace kelvaron {
+// Reaches the writer's packet rewrite, which the writer otherwise chooses itself.
+struct VideoWriterTestAccess {
+    static void setPacketRewrite(VideoWriter& writer, PacketRewrite rewrite) {
+        writer.rewrite_ = std::move(rewrite);
+    }
+};
+} // namespace kelvaron
+
 using namespace kelvaron;
+using namespace kelvaron::testing;
+
+namespace {
+
+// A 1280 × 720 ProRes 422 HQ writer at 25 fps and a frame of the pattern for it.
+VideoWriterSettings proresSettings() {
+    VideoWriterSettings s;
+    s.width = 1280;
+    s.height = 720;
+    return s;
+}
+
+VideoFrame patternFrame(VideoFramePool& pool, double time) {
+    const VideoFrameFormat& format = pool.format();
+    Bitmap bgra(format.width, format.height);
+    PatternRenderer().render(bgra, format.width, format.height, time, false);
+    FrameConverter converter(pool);
+    VideoFrame frame;
+    EXPECT_TRUE(converter.convert(bgra, frame));
+    return frame;
+}
+
+} // namespace
 
 TEST(VideoWriter, BitRatesAndKeyFrameIntervals) {
     struct Case {
@@ -146,4 +180,79 @@ TEST(VideoWriter, UnpremultiplyRestoresStraightColours) {
     unpremultiply(b);
     for (size_t i = 0; i < std::size(cases); ++i)
         for (int y = 0; y < 2; ++y) EXPECT_EQ(b.pixel(static_cast<int>(i), y), cases[i].straight) << i;
+}
+
+// A packet the rewrite refuses fails the frame it belongs to, counted from 0, with no reason given;
+// a rewrite that keeps or changes the bytes is muxed as it says.
+TEST(VideoWriter, ARefusedPacketIsReportedWithItsFrame) {
+    ScratchDir dir;
+    const std::filesystem::path file = dir / "clip.mov";
+    {
+        VideoWriter writer(file, proresSettings());
+        VideoFramePool pool(writer.frameFormat());
+        VideoWriterTestAccess::setPacketRewrite(writer, [](std::vector<std::uint8_t>&) { return false; });
+        // The encoder may hand the packet over only with a later frame or when finishing.
+        std::optional<ExportError> error;
+        try {
+            for (int i = 0; i < 5; ++i) {
+                VideoFrame frame = patternFrame(pool, i / 25.0);
+                writer.append(frame, i);
+            }
+            writer.finish();
+        } catch (const ExportError& e) {
+            error = e;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), ExportError::Kind::failed);
+        EXPECT_STREQ(error->what(), "Export fehlgeschlagen: Bild 0 konnte nicht geschrieben werden");
+        // The writer stays failed.
+        VideoFrame frame = patternFrame(pool, 1);
+        try {
+            writer.append(frame, 25);
+            ADD_FAILURE() << "no error";
+        } catch (const ExportError& e) {
+            EXPECT_STREQ(e.what(), "Export fehlgeschlagen: Schreibfehler");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(file)); // a failed clip leaves nothing behind
+
+    int seen = 0;
+    {
+        VideoWriter writer(file, proresSettings());
+        VideoFramePool pool(writer.frameFormat());
+        VideoWriterTestAccess::setPacketRewrite(writer, [&](std::vector<std::uint8_t>& bytes) {
+            ++seen;
+            return !bytes.empty();
+        });
+        for (int i = 0; i < 3; ++i) {
+            VideoFrame frame = patternFrame(pool, i / 25.0);
+            writer.append(frame, i);
+        }
+        writer.finish();
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_TRUE(decodesCleanly(file));
+}
+
+// append and finish after finish or cancel are the caller's mistake, not a write error.
+TEST(VideoWriter, AClosedWriterRefusesMoreWork) {
+    ScratchDir dir;
+    for (bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "finished");
+        const std::filesystem::path file = dir / (cancelled ? "cancelled.mov" : "finished.mov");
+        VideoWriter writer(file, proresSettings());
+        VideoFramePool pool(writer.frameFormat());
+        VideoFrame frame = patternFrame(pool, 0);
+        writer.append(frame, 0);
+        if (cancelled)
+            writer.cancel();
+        else
+            writer.finish();
+        EXPECT_THROW(writer.append(frame, 1), std::logic_error);
+        EXPECT_THROW(writer.finish(), std::logic_error);
+        EXPECT_EQ(std::filesystem::exists(file), !cancelled);
+        if (!cancelled) {
+            EXPECT_EQ(frameChecksums(file).size(), 1u);
+        }
+    }
 }

@@ -23,6 +23,19 @@ TEST(BatchMode, WithoutABatchModeAndWithoutADisplayTheProgramSaysSoAndFails) {
     }
 }
 
+TEST(BatchMode, ADisplayThatCannotBeOpenedEndsWithAGermanLineNotACoreDump) {
+    auto folder = freshFolder("unreachable_display");
+    ProgramRun run = runProgram({"--open", "bar"}, folder, programPath(),
+                                "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:9999");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "Der Bildschirm ist nicht erreichbar (DISPLAY, WAYLAND_DISPLAY oder QT_QPA_PLATFORM nennt "
+              "einen, den Qt nicht öffnen kann): Das Programmfenster kann nicht geöffnet werden. Ohne "
+              "Bildschirm laufen nur die Stapelmodi --selftest, --icon und --dmg-background.\n");
+    EXPECT_TRUE(fileNames(folder).empty());
+}
+
 TEST(BatchMode, IconPassWinsOverAnEarlierSelfTestFlag) {
     auto folder = freshFolder("icon_first");
     ProgramRun run = runProgram({"--selftest", "report", "--icon", "icons"}, folder);

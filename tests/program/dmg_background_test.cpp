@@ -2,10 +2,15 @@
 // resolutions, the same layout at both scales, and where the version label comes from.
 #include "app/app_info.h"
 #include "export/dmg_background.h"
+#include "model/rgb_color.h"
 #include "program_runner.h"
+#include "render/canvas.h"
+#include "render/fonts.h"
+#include "render/text_shaper.h"
 #include "support/png_file.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace kelvaron;
@@ -136,4 +141,35 @@ TEST(DMGBackground, ScalesOutsideTheDomainGiveNoPicture) {
     ASSERT_TRUE(half);
     EXPECT_EQ(half->width(), 320);
     EXPECT_EQ(half->height(), 200);
+}
+
+// A label far wider than the picture: only what can be seen is outlined, and what is seen is exactly
+// what drawing every glyph of the label gives.
+TEST(DMGBackground, ALabelWiderThanThePictureShowsItsMiddleAsDrawingItWholeWould) {
+    useTestFonts();
+    std::string label;
+    for (int i = 0; i < 400; ++i) label += "Version " + std::to_string(i) + " ";
+    const std::optional<Bitmap> picture = DMGBackground::render(2, label);
+    ASSERT_TRUE(picture);
+
+    Bitmap reference(1280, 800);
+    {
+        Canvas ctx(reference);
+        ctx.scale(2, 2);
+        ctx.setFillColor(RGBColor::fromHex("#F4F6F5").cgColor(1));
+        ctx.fillRect({0, 0, 640, 400});
+        const TextShape whole = TextShaper::shape(label, Fonts::defaultFont(FontWeight::regular, 15));
+        ctx.translate(320 - whole.width / 2, 88);
+        ctx.setFillColor(RGBColor::fromHex("#123F45").cgColor(0.6));
+        ctx.fillPath(whole.path);
+    }
+    // The label's rows, from above its tallest glyph to below its deepest one.
+    bool inked = false;
+    for (int y = 2 * 70; y < 2 * 95; ++y) {
+        const std::uint8_t* row = picture->data() + static_cast<size_t>(y) * picture->stride();
+        const std::uint8_t* expected = reference.data() + static_cast<size_t>(y) * reference.stride();
+        ASSERT_EQ(std::memcmp(row, expected, 1280 * 4), 0) << "row " << y;
+        inked = inked || std::memcmp(row, picture->data(), 1280 * 4) != 0;
+    }
+    EXPECT_TRUE(inked);
 }

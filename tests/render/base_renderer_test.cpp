@@ -2,6 +2,7 @@
 // curves, the text caches, shadows, layer padding and the headline rule, checked by sampling pixels
 // whose colour follows from the geometry.
 #include "render/base_renderer.h"
+#include "support/pixels.h"
 #include "support/renderer_inspector.h"
 #include "support/test_fonts.h"
 
@@ -39,24 +40,9 @@ public:
     }
 };
 
-struct Px {
-    int a, r, g, b;
-    bool operator==(const Px&) const = default;
-};
-
-Px at(const Bitmap& bmp, int x, int y) {
-    std::uint32_t v = bmp.pixel(x, y);
-    return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)};
-}
-
-::testing::AssertionResult near(Px p, Px want, int tol) {
-    if (std::abs(p.a - want.a) <= tol && std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol &&
-        std::abs(p.b - want.b) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (a r g b) = (" << p.a << " " << p.r << " " << p.g << " " << p.b << "), expected ("
-           << want.a << " " << want.r << " " << want.g << " " << want.b << ") ± " << tol;
-}
+using testing::at;
+using testing::near;
+using testing::Px;
 
 constexpr Px kClear{0, 0, 0, 0};
 

@@ -1,6 +1,7 @@
 // What the canvas lets a renderer keep between frames: coverage of a path, the picture a layer
 // composited, and a workspace for layer pixels. Each must give the pixels drawing anew gives.
 #include "render/canvas.h"
+#include "support/pixels.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -8,20 +9,10 @@
 namespace kelvaron {
 namespace {
 
-// The largest difference of one premultiplied channel.
-int difference(const Bitmap& a, const Bitmap& b) {
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max(worst, std::abs(int((a.pixel(x, y) >> shift) & 255) -
-                                                 int((b.pixel(x, y) >> shift) & 255)));
-    return worst;
-}
 // Equal within one step of rounding: a stroke rasterized into 8-bit coverage, and a shadow
 // composited onto a picture first, each round once more than drawing straight onto the target.
-bool samePixels(const Bitmap& a, const Bitmap& b) {
-    return difference(a, b) <= 1;
+bool sameWithinRounding(const Bitmap& a, const Bitmap& b) {
+    return testing::largestDifference(a, b) <= 1;
 }
 
 Path star() {
@@ -88,7 +79,7 @@ TEST(CanvasReuse, CoverageDrawsWhatFillAndStrokeDraw) {
             setUp(c);
             c.fillCoverage(*mask, k.stroke);
         }
-        EXPECT_TRUE(samePixels(direct, kept))
+        EXPECT_TRUE(sameWithinRounding(direct, kept))
             << k.stroke << " " << k.alpha << " " << k.shadow << " " << int(k.blend);
     }
     Bitmap bmp(10, 10);
@@ -131,14 +122,14 @@ TEST(CanvasReuse, KeptLayerPictureDrawsWhatTheLayerComposited) {
                 picture = c.endTransparencyLayerKeeping();
             }
             ASSERT_TRUE(picture);
-            EXPECT_TRUE(samePixels(direct, kept)) << shadow << " " << alpha;
+            EXPECT_TRUE(sameWithinRounding(direct, kept)) << shadow << " " << alpha;
             // Drawn in a later frame over the same background, with no layer drawn at all.
             {
                 Canvas c(again);
                 background(c);
                 c.drawPicture(*picture);
             }
-            EXPECT_TRUE(samePixels(direct, again)) << shadow << " " << alpha;
+            EXPECT_TRUE(sameWithinRounding(direct, again)) << shadow << " " << alpha;
             EXPECT_GT(picture->byteCount(), 0u);
         }
     }
@@ -200,7 +191,7 @@ TEST(CanvasReuse, WorkspaceLayersMatchCairosOwnGroups) {
                 Canvas c(shared, 150, 110, &workspace);
                 frame(c, clip);
             }
-            EXPECT_TRUE(samePixels(own, shared)) << "clip " << clip << " round " << round;
+            EXPECT_TRUE(sameWithinRounding(own, shared)) << "clip " << clip << " round " << round;
         }
     }
 }

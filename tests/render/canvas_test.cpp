@@ -2,6 +2,7 @@
 // checked by sampling pixels whose colour follows from the geometry.
 #include "render/alpha_blur.h"
 #include "render/canvas.h"
+#include "support/pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,31 +16,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A pixel as premultiplied 0 … 255 components.
-struct Px {
-    int a, r, g, b;
-};
-
-Px at(const Bitmap& bmp, int x, int y) {
-    std::uint32_t v = bmp.pixel(x, y);
-    return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)};
-}
+using kelvaron::testing::at;
+using kelvaron::testing::Px;
 
 const Color kRed{1, 0, 0, 1};
 const Color kBlue{0, 0, 1, 1};
 const Color kWhite{1, 1, 1, 1};
 
-testing::AssertionResult pxNear(Px p, int a, int r, int g, int b, int tol) {
-    if (std::abs(p.a - a) <= tol && std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol &&
-        std::abs(p.b - b) <= tol)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << "pixel (a r g b) = (" << p.a << " " << p.r << " " << p.g << " " << p.b << "), expected (" << a
-           << " " << r << " " << g << " " << b << ") ± " << tol;
-}
-
 // Premultiplied components of a pixel, each within tol.
-#define EXPECT_PX(px, a, r, g, b, tol) EXPECT_TRUE(pxNear(px, a, r, g, b, tol))
+#define EXPECT_PX(px, a, r, g, b, tol) EXPECT_TRUE(kelvaron::testing::near(px, Px{a, r, g, b}, tol))
 
 // The standard normal distribution function.
 double phi(double x) {

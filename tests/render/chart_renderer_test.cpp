@@ -4,6 +4,7 @@
 #include "model/validation.h"
 #include "render/chart_factory.h"
 #include "render/chart_renderer.h"
+#include "support/pixels.h"
 #include "support/renderer_inspector.h"
 #include "support/test_fonts.h"
 
@@ -14,21 +15,8 @@
 namespace kelvaron {
 namespace {
 
-struct Px {
-    int a, r, g, b;
-    bool operator==(const Px&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Px& p) {
-    return os << "(a r g b) = (" << p.a << " " << p.r << " " << p.g << " " << p.b << ")";
-}
-
-::testing::AssertionResult near(Px p, Px want, int tol) {
-    if (std::abs(p.a - want.a) <= tol && std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol &&
-        std::abs(p.b - want.b) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << p << ", expected " << want << " ± " << tol;
-}
+using testing::near;
+using testing::Px;
 
 constexpr Px kClear{0, 0, 0, 0};
 constexpr Px kRed{255, 255, 0, 0};

@@ -4,6 +4,7 @@
 #include "model/validation.h"
 #include "render/chart_factory.h"
 #include "render/chart_renderer.h"
+#include "support/pixels.h"
 #include "support/renderer_inspector.h"
 #include "support/test_fonts.h"
 
@@ -16,18 +17,6 @@ std::unique_ptr<FrameRenderer> rendererFor(const ChartConfig& config, CanvasForm
     const Validation v = config.validate();
     EXPECT_TRUE(v.parsed);
     return ChartFactory::renderer(config, *v.parsed, format);
-}
-
-// The largest difference of one premultiplied channel between two bitmaps of one size.
-int largestDifference(const Bitmap& a, const Bitmap& b) {
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const std::uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max(worst, std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)));
-        }
-    return worst;
 }
 
 // The documents whose frames keep the most between frames: outline and shadow over a custom
@@ -121,7 +110,7 @@ TEST(FrameReuse, FramesOfAWellUsedRendererMatchFreshOnes) {
                     rendererFor(document.config, format)->render(b, w, h, step.time, preview);
                     // Source-over is associative and the coverage is what Cairo rasterizes itself:
                     // the same pixels exactly.
-                    EXPECT_EQ(largestDifference(a, b), 0)
+                    EXPECT_EQ(testing::largestDifference(a, b), 0)
                         << name << (format == CanvasFormat::landscape ? " landscape" : " portrait") << " at "
                         << step.time << (preview ? " preview" : "");
                 }

@@ -2,6 +2,7 @@
 // cut of the line at the drawing head, markers and values appearing as the head passes, the area
 // under the line and its outline outside only.
 #include "render/line_renderer.h"
+#include "support/pixels.h"
 #include "support/test_fonts.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +10,9 @@
 namespace kelvaron {
 namespace {
 
-struct Px {
-    int a, r, g, b;
-    bool operator==(const Px&) const = default;
-};
-
-Px at(const Bitmap& bmp, double x, double y) {
-    std::uint32_t v = bmp.pixel(int(std::floor(x)), int(std::floor(y)));
-    return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)};
-}
-
-::testing::AssertionResult near(Px p, Px want, int tol = 3) {
-    if (std::abs(p.a - want.a) <= tol && std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol &&
-        std::abs(p.b - want.b) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (a r g b) = (" << p.a << " " << p.r << " " << p.g << " " << p.b << "), expected ("
-           << want.a << " " << want.r << " " << want.g << " " << want.b << ") ± " << tol;
-}
+using testing::at;
+using testing::near;
+using testing::Px;
 
 constexpr Px kBlack{255, 0, 0, 0};
 constexpr Px kRed{255, 255, 0, 0};

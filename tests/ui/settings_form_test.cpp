@@ -15,7 +15,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace kelvaron::testing {
@@ -260,6 +262,24 @@ TEST_F(FormTest, WordsOfEveryKind) {
         EXPECT_EQ(visible(data->balanceButton()), isCircular(c.kind)) << kind;
         EXPECT_EQ(visible(data->sumRow()), isCircular(c.kind)) << kind;
     }
+}
+
+TEST_F(FormTest, SectionsInTheirOrder) {
+    // The headers of the shown sections from top to bottom; the reset section has none.
+    auto headers = [&] {
+        QStringList out;
+        QLayout* column = view->scrollArea()->widget()->layout();
+        for (int i = 0; i < column->count(); ++i)
+            if (auto* s = qobject_cast<form::FormSection*>(column->itemAt(i)->widget()); s && visible(s))
+                out << s->headerLabel()->text();
+        return out;
+    };
+    show(ChartKind::pie);
+    EXPECT_EQ(headers(), (QStringList{"Segmente (3 von 10)", "Texte", "Animation", "Torte", "Kontur",
+                                      "Schatten", "Hintergrund", ""}));
+    model->open(ChartKind::area);
+    EXPECT_EQ(headers(), (QStringList{"Punkte (4 von 10)", "Texte", "Animation", "Fläche", "Kontur",
+                                      "Schatten", "Hintergrund", ""}));
 }
 
 TEST_F(FormTest, HeaderCountsStoredRowsBeyondTheMaximum) {
