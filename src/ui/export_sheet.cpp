@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -70,9 +72,9 @@ QPixmap resultIcon(bool failed, const QColor& colour, qreal devicePixelRatio) {
     return pixmap;
 }
 
-// The save dialog of the destination. A name typed with another extension than the codec's gets
-// the codec's before the dialog checks the name, so that the dialog's own question before
-// replacing an existing file is asked for the file that will really be written.
+// The save dialog of the destination. A name typed with another extension than the codec's will
+// be written with the codec's appended; the question before replacing an existing file is then asked
+// here for that file (in Qt's own words), not by the dialog for the name as typed.
 class DestinationDialog : public QFileDialog {
 public:
     DestinationDialog(QWidget* parent, ExportCodec codec)
@@ -81,14 +83,25 @@ public:
 protected:
     void accept() override {
         const QStringList files = selectedFiles();
-        if (!files.isEmpty() && !files.first().isEmpty() && !QFileInfo(files.first()).isDir()) {
-            const QString fixed =
-                QString::fromStdString(withFileExtension(files.first().toStdString(), codec_));
-            // selectFile() would move a name in a missing folder to the current folder; such a
-            // destination fails anyway, and replaces nothing.
-            if (fixed != files.first() && QFileInfo(fixed).dir().exists()) selectFile(fixed);
+        if (files.isEmpty() || files.first().isEmpty() || QFileInfo(files.first()).isDir()) {
+            QFileDialog::accept(); // a folder opens, an empty name is refused
+            return;
         }
-        QFileDialog::accept();
+        const QString typed = files.first();
+        const QString written = QString::fromStdString(withFileExtension(typed.toStdString(), codec_));
+        if (written == typed) {
+            QFileDialog::accept();
+            return;
+        }
+        if (QFileInfo::exists(written)) {
+            const QString question =
+                QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                    .arg(QFileInfo(written).fileName());
+            if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) != QMessageBox::Yes)
+                return;
+        }
+        QDialog::accept();
     }
 
 private:
