@@ -1,6 +1,8 @@
 // The colour well and its dialog.
 #include "ui/settings/color_well.h"
 
+#include "ui/settings/form_style.h"
+
 #include <QColorDialog>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -44,12 +46,17 @@ void ColorWell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
+    // The frames are drawn against the palette, so that a black or very dark colour still shows
+    // its edge on a dark window, and a white one on a light window.
+    const bool dark = isDarkPalette(pal);
+    QColor frame = dark ? pal.color(QPalette::WindowText) : pal.color(QPalette::Mid);
+    if (dark) frame.setAlphaF(0.4f);
     QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(isDown() ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid), 1));
+    p.setPen(QPen(isDown() ? pal.color(QPalette::Highlight) : frame, 1));
     p.setBrush(pal.color(QPalette::Button));
     p.drawRoundedRect(outer, 4, 4);
     const QRectF swatch = outer.adjusted(3, 3, -3, -3);
-    p.setPen(QPen(QColor(0, 0, 0, 60), 1));
+    p.setPen(QPen(dark ? QColor(255, 255, 255, 70) : QColor(0, 0, 0, 60), 1));
     p.setBrush(color_);
     p.drawRoundedRect(swatch, 2.5, 2.5);
     if (hasFocus()) {
