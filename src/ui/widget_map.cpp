@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
@@ -55,6 +56,26 @@ QByteArray describe() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) continue;
         list.append(entry(top));
+        // An open menu's entries are actions, not widgets: each is listed with its place in the menu.
+        if (const auto* menu = qobject_cast<const QMenu*>(top)) {
+            const qreal ratio = menu->devicePixelRatioF();
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || !action->isVisible()) continue;
+                const QRect r = menu->actionGeometry(action);
+                const QPoint origin = menu->mapToGlobal(r.topLeft());
+                list.append(QJsonObject{{"class", "QAction"},
+                                        {"name", action->objectName()},
+                                        {"window", menu->windowTitle()},
+                                        {"text", action->text()},
+                                        {"enabled", action->isEnabled()},
+                                        {"checked", action->isChecked()},
+                                        {"focus", false},
+                                        {"x", qRound(origin.x() * ratio)},
+                                        {"y", qRound(origin.y() * ratio)},
+                                        {"w", qRound(r.width() * ratio)},
+                                        {"h", qRound(r.height() * ratio)}});
+            }
+        }
         for (QWidget* w : top->findChildren<QWidget*>()) {
             // Dialogs are children of the main window but listed as windows of their own.
             if (w->isWindow()) continue;

@@ -450,6 +450,86 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
             if (count >= 4) runs = count;
         }
         EXPECT_GE(runs, 4) << "Schritt 5: keine Säulen im letzten Bild";
+
+        // 6. Styles: the look saved as "Test" through the menu, the built-in style applied to a pie,
+        // "Test" exported to a file and imported again: the list holds "Test" and "Test (2)".
+        click(waitFor("6 Vorlagen", "der Knopf „Schließen“", byName("closeButton")));
+        waitUntil([&] { return !find(byName("codecPicker")); }, 5s);
+        click(waitFor("6 Vorlagen", "die Zeitanzeige", [](const Widget& w) {
+            return w.cls == "QLabel" && w.text.find(" / ") != std::string::npos;
+        }));
+        xdo("key alt+v");
+        std::this_thread::sleep_for(300ms);
+        xdo("key Return");
+        const Widget nameEdit = waitFor("6 Look speichern", "das Namensfeld", [](const Widget& w) {
+            return w.cls == "QLineEdit" && w.window == "Look als Vorlage speichern";
+        });
+        typeInto(nameEdit, "Test");
+        xdo("key Return");
+        waitUntil([&] { return !find(byName("styleNamePrompt")); }, 5s);
+        snapshot("6-gespeichert");
+        // The pie: back to the overview, the pie card, then the style manager.
+        click(waitFor("6 Torte", "der Knopf „Übersicht“", byText("QToolButton", "Übersicht")));
+        click(waitFor("6 Torte", "die Karte „Tortendiagramm“", byText("QLabel", "Tortendiagramm")));
+        waitFor("6 Torte", "die Zeilen der Torte", [](const Widget& w) {
+            return w.cls == "QLabel" && w.text.rfind("Segmente", 0) == 0;
+        });
+        xdo("key alt+v");
+        std::this_thread::sleep_for(300ms);
+        xdo("key Down Down Return");
+        waitFor("6 Verwalten", "die Vorlagenliste", byName("styleList"));
+        auto rowWith = [&](const std::string& name) -> std::optional<Widget> {
+            std::vector<Widget> all = widgets();
+            for (const Widget& row : all) {
+                if (row.cls != "kelvaron::StyleRow") continue;
+                for (const Widget& w : all)
+                    if (w.cls == "QLabel" && w.text == name && w.x >= row.x && w.y >= row.y &&
+                        w.x < row.x + row.w && w.y < row.y + row.h)
+                        return row;
+            }
+            return std::nullopt;
+        };
+        auto inRow = [&](const Widget& row, const std::function<bool(const Widget&)>& match) {
+            return waitFor("6 Verwalten", "ein Knopf der Vorlagenzeile", [&](const Widget& w) {
+                return match(w) && w.x >= row.x && w.y >= row.y && w.x < row.x + row.w && w.y < row.y + row.h;
+            });
+        };
+        std::optional<Widget> valmo;
+        waitUntil([&] { return bool(valmo = rowWith("valmo")); }, 5s);
+        ASSERT_TRUE(valmo) << "Schritt 6: keine Zeile „valmo“";
+        click(inRow(*valmo, byText("QPushButton", "Anwenden")));
+        // Applying a style closes the manager; it is opened again for the file steps.
+        if (waitUntil([&] { return !find(byName("styleList")); }, 3s)) {
+            click(waitFor("6 Verwalten", "die Zeitanzeige", [](const Widget& w) {
+                return w.cls == "QLabel" && w.text.find(" / ") != std::string::npos;
+            }));
+            xdo("key alt+v");
+            std::this_thread::sleep_for(300ms);
+            xdo("key Down Down Return");
+            waitFor("6 Verwalten", "die Vorlagenliste", byName("styleList"));
+        }
+        std::optional<Widget> test;
+        waitUntil([&] { return bool(test = rowWith("Test")); }, 5s);
+        ASSERT_TRUE(test) << "Schritt 6: keine Zeile „Test“";
+        snapshot("6-verwalten");
+        click(inRow(*test, byName("styleActions")));
+        click(waitFor("6 Vorlage exportieren", "der Menüpunkt „Exportieren …“", byText("QAction", "Exportieren …")));
+        const Widget exportName = waitFor("6 Vorlage exportieren", "das Namensfeld des Sichern-Dialogs",
+                                          byName("fileNameEdit"));
+        const fs::path styleFile = root / "out" / "test-vorlage.json";
+        typeInto(exportName, styleFile.string());
+        xdo("key Return");
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(styleFile); }, 10s)) << "Schritt 6: keine Vorlagendatei";
+        waitUntil([&] { return !find(byName("fileNameEdit")); }, 5s);
+        click(waitFor("6 Importieren", "der Knopf „Importieren …“", byText("QPushButton", "Importieren …")));
+        const Widget importName = waitFor("6 Importieren", "das Namensfeld des Öffnen-Dialogs", byName("fileNameEdit"));
+        typeInto(importName, styleFile.string());
+        xdo("key Return");
+        std::optional<Widget> second;
+        waitUntil([&] { return bool(second = rowWith("Test (2)")); }, 10s);
+        snapshot("6-importiert");
+        EXPECT_TRUE(second) << "Schritt 6: keine Zeile „Test (2)“ nach dem Import";
+        EXPECT_TRUE(rowWith("Test")) << "Schritt 6: die Zeile „Test“ fehlt";
     } catch (const std::runtime_error&) {
         // The failing step has been reported.
     }
