@@ -101,12 +101,13 @@ int main(int argc, char** argv) {
             a += " -profile:v 4";
             break;
         case ExportCodec::h264:
-            a += " -preset medium -profile:v high -coder 1 -x264-params force-cfr=1 -b:v " +
-                 std::to_string(bits) + " -g " + std::to_string(k);
+            a += std::string(" -preset ") + encoderPreset(settings.codec) +
+                 " -profile:v high -coder 1 -x264-params force-cfr=1 -b:v " + std::to_string(bits) + " -g " +
+                 std::to_string(k);
             break;
         case ExportCodec::hevc:
-            a += " -preset superfast -profile:v main -b:v " + std::to_string(bits) + " -g " +
-                 std::to_string(k) + " -tag:v hvc1 -x265-params " +
+            a += std::string(" -preset ") + encoderPreset(settings.codec) + " -profile:v main -b:v " +
+                 std::to_string(bits) + " -g " + std::to_string(k) + " -tag:v hvc1 -x265-params " +
                  x265Parameters(size.width, size.height, rate, bits);
             break;
         }

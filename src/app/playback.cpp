@@ -19,7 +19,13 @@ double steadySeconds() {
 } // namespace
 
 Playback::Playback(QObject* parent, Clock clock)
-    : QObject(parent), clock_(clock ? std::move(clock) : Clock(steadySeconds)), startDate_(clock_()) {}
+    : QObject(parent), clock_(clock ? std::move(clock) : Clock(steadySeconds)), startDate_(clock_()),
+      timer_(new QTimer(this)) {
+    // A child of the clock: it dies with it, so its callback never reaches a destroyed clock.
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(tickIntervalMs);
+    connect(timer_, &QTimer::timeout, this, &Playback::tick);
+}
 
 Playback::~Playback() = default;
 
@@ -51,20 +57,13 @@ void Playback::setTotal(double value) {
 }
 
 void Playback::startTimer() {
-    if (timer_) return;
-    // A child of the clock: it dies with it, so its callback never reaches a destroyed clock.
-    timer_ = new QTimer(this);
-    timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(tickIntervalMs);
-    connect(timer_, &QTimer::timeout, this, &Playback::tick);
+    if (timer_->isActive()) return;
     timer_->start();
 }
 
 void Playback::stopTimer() {
-    if (!timer_) return;
+    // Stopped, not deleted: the end of the animation stops it from inside its own timeout.
     timer_->stop();
-    delete timer_;
-    timer_ = nullptr;
 }
 
 void Playback::tick() {

@@ -10,7 +10,7 @@ namespace kelvaron {
 
 // Lives on the main thread; every member is called there. Each published field (time, isPlaying,
 // loop, total) has a getter, a setter and a notify signal emitted on every assignment, also of an
-// equal value. The timer exists exactly while isPlaying is true, and time is always now minus the
+// equal value. The timer runs exactly while isPlaying is true, and time is always now minus the
 // moment that stands for animation time 0, never a count of ticks, so late or missed ticks (Qt's
 // precise timers wander from 1 to 50 ms under load) never slow the animation down.
 class Playback : public QObject {
@@ -47,8 +47,8 @@ public:
     // One step of the clock; the timer calls it, tests may too.
     void tick();
 
-    // Whether the repeating timer exists (it does exactly while playing).
-    bool hasTimer() const { return timer_ != nullptr; }
+    // Whether the repeating timer runs (it does exactly while playing; there is never a second one).
+    bool hasTimer() const { return timer_->isActive(); }
 
 signals:
     void timeChanged();
@@ -66,7 +66,7 @@ private:
     bool loop_ = false;
     double total_ = 5.0;
     double startDate_ = 0; // clock reading that corresponds to animation time 0
-    QTimer* timer_ = nullptr;
+    QTimer* timer_;        // child of the clock
 };
 
 } // namespace kelvaron

@@ -23,7 +23,7 @@ namespace {
 
 // The BGRA memory one worker draws into and converts from. It is free again as soon as the frame is
 // converted, so each worker needs one, whichever set of slots it serves. 64-byte aligned rows start
-// on cache lines, which keeps libswscale on its fast paths.
+// on cache lines, where the conversion reads them fastest.
 struct PixelBuffer {
     struct Free {
         void operator()(std::uint8_t* p) const { av_free(p); }
@@ -200,7 +200,8 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     } catch (const std::out_of_range&) {
         throw ExportError::setup("Die Animationsdauer ist ungültig.");
     }
-    const int workers = std::max(1, options.workers.value_or(workerCount(activeProcessorCount())));
+    const int processors = activeProcessorCount();
+    const int workers = std::max(1, options.workers.value_or(workerCount(processors)));
     std::vector<std::unique_ptr<FrameRenderer>> renderers;
     for (int i = 0; i < workers; ++i) {
         std::unique_ptr<FrameRenderer> r;
@@ -228,6 +229,8 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     ws.alphaMode = settings.alphaMode;
     ws.bitRate = averageBitRate(settings.codec, size.width, size.height, rate);
     ws.keyFrameInterval = keyFrameInterval(rate);
+    ws.encoderThreads =
+        encoderThreadCount(settings.codec, alphaOutput, size.width, size.height, processors, workers);
     VideoWriter writer(to, ws);
 
     // Two sets of slots: the workers draw the next batch into one while this thread encodes the other.

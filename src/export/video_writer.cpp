@@ -1,4 +1,4 @@
-// The FFmpeg side of an export: container and encoder setup, BGRA → YUV conversion, the
+// The FFmpeg side of an export: container and encoder setup, frames for the BGRA → YUV conversion, the
 // send/receive loop with packet rewrite, and finishing or abandoning the file.
 #include "export/video_writer.h"
 
@@ -9,7 +9,6 @@
 #include <malloc.h>
 #include <mutex>
 #include <optional>
-#include <sched.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,11 +21,12 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include "export/export_error.h"
 #include "export/prores_bitstream.h"
+#include "export/video_exporter.h"
+#include "export/yuv_convert.h"
 #include "model/german_reason.h"
 
 namespace kelvaron {
@@ -79,10 +79,7 @@ std::string encoderCannotStart(ExportCodec codec, const std::string& reason) {
 }
 
 int activeProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return 1;
+    return std::max(1, VideoExporter::activeProcessorCount());
 }
 
 // x265's worker pool: the processors, at most 8; frame threads as x265 itself would choose for that
@@ -171,10 +168,6 @@ const HevcLevel& hevcLevel(int width, int height, RateRatio rate) {
     return kHevcLevels[std::size(kHevcLevels) - 1];
 }
 
-// x264 "medium" and x265 "superfast": see the export benchmark notes for the measurements.
-constexpr const char* kX264Preset = "medium";
-constexpr const char* kX265Preset = "superfast";
-
 } // namespace
 
 const char* encoderName(ExportCodec codec) {
@@ -188,6 +181,20 @@ const char* encoderName(ExportCodec codec) {
         return "libx265";
     }
     return "prores_aw";
+}
+
+const char* encoderPreset(ExportCodec codec) {
+    switch (codec) {
+    case ExportCodec::h264:
+        // Measured at 1080p against "medium" at the same bit rate: 0.91 of the export's time
+        // (0.87 of its processor time) and 0.92 of its memory, SSIM against the drawn frames
+        // 0.99994 for both.
+        return "faster";
+    case ExportCodec::hevc:
+        return "superfast";
+    default:
+        return nullptr;
+    }
 }
 
 std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio rate) {
@@ -204,6 +211,32 @@ std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio 
 
 int keyFrameInterval(RateRatio rate) {
     return static_cast<int>(std::round(rate.value()));
+}
+
+int encoderThreadCount(ExportCodec codec, bool alpha, int width, int height, int processors, int workers) {
+    // The encoders' own choice (a thread per processor or more) competes with the drawing workers
+    // and costs memory for nothing. Measured on 15 processors: ProRes at 1080p with 12 threads took
+    // 0.87 of the time of its own 16 and 0.85 of the memory; H.264 at 2160p with 8 threads 0.87 of
+    // the time of x264's 22 and 0.66 of the memory.
+    const int spare = std::max(1, processors - workers);
+    const double pixels = static_cast<double>(width) * height;
+    switch (codec) {
+    case ExportCodec::prores422HQ:
+    case ExportCodec::prores4444: {
+        // Each ProRes thread holds a zeroed output buffer of 16 bytes per pixel and the frame it
+        // encodes (4, 6 or 8 bytes per pixel): 170–200 MB at 2160p. Threads beyond four gain
+        // little there, so the encoder's share stays within 700 MB, which keeps a 2160p export
+        // under 1.5 GB (3, 4 at 2160p; unbounded at 1080p).
+        const double frameBytes = codec == ExportCodec::prores422HQ ? 4 : alpha ? 8 : 6;
+        const int fit = static_cast<int>(700e6 / (pixels * (16 + frameBytes)));
+        return std::clamp(std::min(spare, fit), 1, 16);
+    }
+    case ExportCodec::h264:
+        return std::clamp(spare, 1, 16);
+    case ExportCodec::hevc:
+        return 0;
+    }
+    return 0;
 }
 
 std::string x265Parameters(int width, int height, RateRatio rate, std::int64_t bitRate) {
@@ -275,20 +308,35 @@ bool VideoFramePool::take(VideoFrame& frame) {
 
 // --- FrameConverter -----------------------------------------------------------------------------
 
-FrameConverter::FrameConverter(VideoFramePool& pool) : pool_(pool), format_(pool.format()) {
-    const VideoFrameFormat& format = format_;
-    const auto dst = static_cast<AVPixelFormat>(format.pixelFormat);
-    sws_ = sws_getContext(format.width, format.height, AV_PIX_FMT_BGRA, format.width, format.height, dst,
-                          SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!sws_) throw std::runtime_error("Keine Farbumrechnung nach " + std::string(av_get_pix_fmt_name(dst)));
-    // RGB in full range to BT.709 YUV in limited range. The table for the RGB side is not read.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(sws_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+namespace {
+
+std::optional<YuvLayout> layoutOf(int pixelFormat) {
+    switch (pixelFormat) {
+    case AV_PIX_FMT_YUV420P:
+        return YuvLayout::yuv420p;
+    case AV_PIX_FMT_YUV422P10LE:
+        return YuvLayout::yuv422p10;
+    case AV_PIX_FMT_YUV444P10LE:
+        return YuvLayout::yuv444p10;
+    case AV_PIX_FMT_YUVA444P10LE:
+        return YuvLayout::yuva444p10;
+    default:
+        return std::nullopt;
+    }
 }
 
-FrameConverter::~FrameConverter() {
-    sws_freeContext(sws_);
+} // namespace
+
+FrameConverter::FrameConverter(VideoFramePool& pool) : pool_(pool), format_(pool.format()) {
+    const auto layout = layoutOf(format_.pixelFormat);
+    if (!layout) {
+        const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(format_.pixelFormat));
+        throw std::runtime_error(std::string("Keine Farbumrechnung nach ") + (name ? name : "?"));
+    }
+    layout_ = *layout;
 }
+
+FrameConverter::~FrameConverter() = default;
 
 bool FrameConverter::convert(const Bitmap& bgra, VideoFrame& out) {
     AVFrame* f = out.get();
@@ -299,9 +347,12 @@ bool FrameConverter::convert(const Bitmap& bgra, VideoFrame& out) {
         if (!pool_.take(out)) return false;
         f = out.get();
     }
-    const std::uint8_t* src[4] = {bgra.data(), nullptr, nullptr, nullptr};
-    const int srcStride[4] = {bgra.stride(), 0, 0, 0};
-    sws_scale(sws_, src, srcStride, 0, format_.height, f->data, f->linesize);
+    YuvPlanes planes;
+    for (int i = 0; i < 4; ++i) {
+        planes.data[i] = f->data[i];
+        planes.linesize[i] = f->linesize[i];
+    }
+    convertBgraToYuv(layout_, bgra.data(), bgra.stride(), format_.width, format_.height, planes);
     tagBT709(f);
     return true;
 }
@@ -393,7 +444,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     codec_->color_range = AVCOL_RANGE_MPEG;
     // Every frame is a whole picture; QuickTime then records it ('fiel'), which editors read.
     codec_->field_order = AV_FIELD_PROGRESSIVE;
-    codec_->thread_count = 0; // as many as the encoder finds useful
+    codec_->thread_count = settings.encoderThreads;
     if (formatContext_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     AVDictionary* encoderOptions = nullptr;
@@ -407,7 +458,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     case ExportCodec::h264:
         codec_->bit_rate = settings.bitRate;
         codec_->gop_size = settings.keyFrameInterval;
-        av_dict_set(&encoderOptions, "preset", kX264Preset, 0);
+        av_dict_set(&encoderOptions, "preset", encoderPreset(settings.codec), 0);
         av_dict_set(&encoderOptions, "profile", "high", 0);
         av_dict_set(&encoderOptions, "coder", "1", 0); // CABAC
         // A constant rate, so that the stream's timing says so (fixed_frame_rate_flag): a stream
@@ -417,7 +468,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     case ExportCodec::hevc:
         codec_->bit_rate = settings.bitRate;
         codec_->gop_size = settings.keyFrameInterval;
-        av_dict_set(&encoderOptions, "preset", kX265Preset, 0);
+        av_dict_set(&encoderOptions, "preset", encoderPreset(settings.codec), 0);
         av_dict_set(&encoderOptions, "profile", "main", 0);
         // x265 writes to standard error itself, past FFmpeg's log level.
         // Its thread pool and frame threads bounded (x265 takes every processor otherwise): more

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "export/export_settings.h"
+#include "export/yuv_convert.h"
 #include "model/safe_file.h"
 #include "render/bitmap.h"
 
@@ -21,7 +22,6 @@ struct AVFrame;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVPacket;
-struct SwsContext;
 
 namespace kelvaron {
 
@@ -44,15 +44,24 @@ struct VideoWriterSettings {
     // ProRes takes neither.
     std::int64_t bitRate = 0;
     int keyFrameInterval = 0;
+    // Threads of the encoder; 0 leaves the choice to the encoder (one or more per processor).
+    int encoderThreads = 0;
 };
 
 // The encoder names and presets, chosen by measurement (see the export benchmark).
 const char* encoderName(ExportCodec codec);
+// The x264 and x265 presets; none for ProRes.
+const char* encoderPreset(ExportCodec codec);
 
 // The average bit rate of H.264 (0.2 bit per pixel and frame) and HEVC (0.12), truncated, and the
 // key-frame interval K = the rate rounded half away from zero. ProRes gives 0 for both.
 std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio rate);
 int keyFrameInterval(RateRatio rate);
+
+// The encoder threads of an export that draws on `workers` threads with `processors` active
+// processors (see the definition for the measurements behind it); 0 for HEVC, whose encoder sizes
+// its own thread pools.
+int encoderThreadCount(ExportCodec codec, bool alpha, int width, int height, int processors, int workers);
 
 // The x265 parameters of an HEVC track: quiet, its threads bounded, closed groups of pictures
 // (every key frame an IDR frame, so that a seek to any frame shows that frame), and Main tier at the
@@ -109,11 +118,11 @@ private:
 
 // Converts drawn BGRA frames into a VideoFrame of the writer's format with BT.709 coefficients in
 // limited range (alpha, where kept, in full range), and tags the frame with BT.709 primaries,
-// transfer and matrix. One converter per thread: it holds libswscale state and is not thread-safe.
+// transfer and matrix (see yuv_convert.h for the arithmetic). One converter per thread.
 class FrameConverter {
 public:
     // Takes frame memory from `pool`, which must outlive the converter. Throws std::runtime_error
-    // when libswscale has no conversion for the pool's format.
+    // when there is no conversion into the pool's format.
     explicit FrameConverter(VideoFramePool& pool);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
@@ -125,7 +134,7 @@ public:
 private:
     VideoFramePool& pool_;
     VideoFrameFormat format_;
-    SwsContext* sws_ = nullptr;
+    YuvLayout layout_ = YuvLayout::yuv420p;
 };
 
 // Divides the colour bytes of every pixel by its alpha byte (rounded, capped at 255), turning the

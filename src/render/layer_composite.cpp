@@ -1,11 +1,14 @@
-// Compositing a layer over its own shadow: one pass of our own (scalar and SSE2), or through Cairo.
+// Compositing a layer over its own shadow: one pass of our own (scalar, SSE2 and AVX2 chosen at run
+// time), or through Cairo.
 #include "render/layer_composite.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -69,10 +72,11 @@ inline __m128i overx(__m128i src, __m128i dst) {
 
 } // namespace
 
-void LayerComposite::compositeShadowedRow(std::uint8_t* dst, const std::uint8_t* layer,
-                                          const std::uint8_t* mask, int n, std::uint32_t shadow,
-                                          unsigned alpha) {
-    int i = 0;
+namespace {
+
+// The SSE2 loop, four pixels at a time, and the scalar tail; `i` is the first pixel not yet done.
+void compositeRowSse2(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* mask, int i, int n,
+                      std::uint32_t shadow, unsigned alpha) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i vshadow = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(shadow)), zero);
@@ -112,6 +116,72 @@ void LayerComposite::compositeShadowedRow(std::uint8_t* dst, const std::uint8_t*
         d = compositePixel(d, layer, mask, i, shadow, alpha);
         std::memcpy(dst + 4 * i, &d, 4);
     }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i mul8y(__m256i x, __m256i y) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+__attribute__((target("avx2"))) inline __m256i overy(__m256i src, __m256i dst) {
+    // Each pixel's alpha word spread over its four words.
+    const __m256i alphaLanes = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7,
+                                                6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shuffle_epi8(src, alphaLanes));
+    return _mm256_add_epi16(src, mul8y(dst, inv));
+}
+
+// The SSE2 loop at twice the width: the same arithmetic in each 128-bit half, so the same bytes.
+// Returns the first pixel it left to the narrower loop.
+__attribute__((target("avx2"))) int compositeRowAvx2(std::uint8_t* dst, const std::uint8_t* layer,
+                                                     const std::uint8_t* mask, int n, std::uint32_t shadow,
+                                                     unsigned alpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i vshadow = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(shadow)), zero);
+    const __m256i valpha = _mm256_set1_epi16(static_cast<short>(alpha));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i l = layer ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + 4 * i)) : zero;
+        std::uint64_t m8 = 0;
+        if (mask) std::memcpy(&m8, mask + i, 8);
+        if (alpha == 255 && _mm256_movemask_epi8(
+                                _mm256_cmpeq_epi32(_mm256_srli_epi32(l, 24), _mm256_set1_epi32(255))) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), l);
+            continue;
+        }
+        if (m8 == 0 && _mm256_testz_si256(l, l)) continue;
+
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i));
+        __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+        if (m8) {
+            // Each mask byte four times, in the pixels' order.
+            __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m8));
+            m = _mm_unpacklo_epi8(m, m);
+            const __m256i m4 = _mm256_set_m128i(_mm_unpackhi_epi16(m, m), _mm_unpacklo_epi16(m, m));
+            dlo = overy(mul8y(vshadow, _mm256_unpacklo_epi8(m4, zero)), dlo);
+            dhi = overy(mul8y(vshadow, _mm256_unpackhi_epi8(m4, zero)), dhi);
+        }
+        __m256i llo = _mm256_unpacklo_epi8(l, zero), lhi = _mm256_unpackhi_epi8(l, zero);
+        if (alpha != 255) llo = mul8y(llo, valpha), lhi = mul8y(lhi, valpha);
+        dlo = overy(llo, dlo);
+        dhi = overy(lhi, dhi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_packus_epi16(dlo, dhi));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
+void LayerComposite::compositeShadowedRow(std::uint8_t* dst, const std::uint8_t* layer,
+                                          const std::uint8_t* mask, int n, std::uint32_t shadow,
+                                          unsigned alpha, SimdLevel level) {
+    int i = 0;
+#if defined(__x86_64__)
+    if (usableSimdLevel(level) == SimdLevel::avx2) i = compositeRowAvx2(dst, layer, mask, n, shadow, alpha);
+#endif
+    compositeRowSse2(dst, layer, mask, i, n, shadow, alpha);
 }
 
 // The common case: a clip of whole-pixel rectangles (or none) over an image target. The shadow

@@ -6,6 +6,7 @@
 #include "model/rgb_color.h"
 #include "render/alpha_blur.h"
 #include "render/geometry.h"
+#include "render/simd_level.h"
 
 #include <cairo.h>
 #include <cstdint>
@@ -40,9 +41,10 @@ PixelRect paintShadow(cairo_t* cr, cairo_surface_t* group, const PixelRect& regi
 // For n pixels of premultiplied ARGB32 (memory B, G, R, A): dst = layer·alpha OVER (shadow·mask
 // OVER dst). `shadow` is the premultiplied shadow colour as 0xAARRGGBB (the layer's alpha already
 // applied to it), `alpha` the layer's alpha 0 … 255. A null `layer` counts as transparent, a null
-// `mask` as no shadow. Rounds like Cairo's own compositing (8-bit products, round to nearest).
+// `mask` as no shadow. Rounds like Cairo's own compositing (8-bit products, round to nearest); every
+// instruction set gives the same bytes.
 void compositeShadowedRow(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* mask, int n,
-                          std::uint32_t shadow, unsigned alpha);
+                          std::uint32_t shadow, unsigned alpha, SimdLevel level = bestSimdLevel());
 
 } // namespace LayerComposite
 

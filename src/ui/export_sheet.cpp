@@ -4,6 +4,7 @@
 #include "app/app_model.h"
 #include "ui/export_sheet_texts.h"
 #include "ui/file_manager.h"
+#include "ui/format_picker.h"
 #include "ui/settings/form_style.h"
 #include "ui/theme.h"
 
@@ -338,7 +339,7 @@ void ExportSheet::refreshForm() {
                 i, qs(title(itemValue<ExportResolution>(resolutionPicker_, i), format)));
         selectValue(resolutionPicker_, settings.resolution);
     }
-    formatValue_->setText(qs(formatText(format)));
+    formatValue_->setText(FormatPicker::label(format, false));
     {
         const QSignalBlocker block(frameRatePicker_);
         selectValue(frameRatePicker_, settings.frameRate);

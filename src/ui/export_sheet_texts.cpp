@@ -73,10 +73,6 @@ std::string codecCaption(ExportCodec codec, bool transparent) {
     return {};
 }
 
-std::string formatText(CanvasFormat format) {
-    return format == CanvasFormat::portrait ? "Hochformat 9:16" : "Querformat 16:9";
-}
-
 std::string lengthText(double seconds, std::int64_t frames) {
     return decimalText(seconds, 2) + " s · " + std::to_string(frames) + " Bilder";
 }

@@ -19,9 +19,6 @@ std::string optionText(FrameRate rate);
 // why a transparent background needs ProRes 4444.
 std::string codecCaption(ExportCodec codec, bool transparent);
 
-// "Querformat 16:9" or "Hochformat 9:16".
-std::string formatText(CanvasFormat format);
-
 // "5,00 s · 125 Bilder": the clip length in seconds with two decimals and its frame count.
 std::string lengthText(double seconds, std::int64_t frames);
 

@@ -96,10 +96,8 @@ void MainWindow::buildMenus() {
     view->addSeparator();
 
     stylesMenu_ = menuBar()->addMenu(QStringLiteral("&Vorlagen"));
-    saveLook_ = stylesMenu_->addAction(QStringLiteral("Look als Vorlage speichern …"), this, [this] {
-        if (const auto name = StylePrompts::saveLook(model_, this))
-            model_.saveCurrentStyle(name->toStdString());
-    });
+    saveLook_ = stylesMenu_->addAction(QStringLiteral("Look als Vorlage speichern …"), this,
+                                       [this] { StylePrompts::saveLook(model_, this); });
     importStyles_ = stylesMenu_->addAction(QStringLiteral("Vorlagen importieren …"), this,
                                            [this] { StylePrompts::importFiles(model_, this); });
     manageStyles_ = stylesMenu_->addAction(QStringLiteral("Vorlagen verwalten …"), this,

@@ -8,6 +8,7 @@
 #include "ui/settings/kind_sections.h"
 #include "ui/settings/look_sections.h"
 #include "ui/settings/text_section.h"
+#include "ui/style_section.h"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -87,6 +88,7 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     scroll_->setWidget(content);
 
     alignLabelColumns();
+    setStyleSection(new StyleSection(model, content));
     // Both signals come with every edit; each refresh only touches what changed, so the second
     // one costs little.
     connect(&model, &AppModel::configChanged, this, &SettingsView::refresh);
@@ -98,6 +100,7 @@ void SettingsView::setStyleSection(QWidget* section) {
     if (styleSection_) styleSection_->deleteLater();
     styleSection_ = section;
     if (section) styleSlot_->addWidget(section);
+    if (auto* s = qobject_cast<form::FormSection*>(section)) s->setLabelColumnWidth(labelColumnWidth_);
 }
 
 void SettingsView::refresh() {

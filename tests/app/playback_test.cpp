@@ -3,6 +3,7 @@
 #include "app/playback.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -186,11 +187,17 @@ TEST(Playback, EveryAssignmentNotifiesAndAnEqualPlayStateStartsNoSecondTimer) {
     EXPECT_EQ(p.findChildren<QTimer*>().size(), 1);
 }
 
-TEST(Playback, TheTimerAdvancesTheClockOnTheEventLoop) {
-    Playback p; // the real monotonic clock
+TEST(Playback, TheTimerRunsTheClockToItsEndAndStopsItselfThere) {
+    Playback p; // the real monotonic clock and timer
+    p.updateTotal(0.1);
     QSignalSpy time(&p, &Playback::timeChanged);
     p.restart();
-    ASSERT_TRUE(time.wait(2000));
-    EXPECT_GE(p.time(), 0.0);
-    EXPECT_TRUE(p.isPlaying());
+    // The last tick stops the timer from inside the timer's own call.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.isPlaying(); }, 10000));
+    EXPECT_GT(time.count(), 1);
+    EXPECT_EQ(p.time(), 0.1);
+    EXPECT_FALSE(p.hasTimer());
+    p.togglePlay();
+    EXPECT_TRUE(p.hasTimer());
+    EXPECT_EQ(p.time(), 0);
 }

@@ -73,6 +73,30 @@ TEST(VideoWriter, BitRatesAndKeyFrameIntervals) {
         EXPECT_EQ(keyFrameInterval(ratio(allFrameRates[i])), k[i]);
 }
 
+// Encoder threads: what the drawing workers leave of the processors, ProRes bounded by its memory at
+// 2160p, HEVC left to its own pools.
+TEST(VideoWriter, EncoderThreadCounts) {
+    struct Case {
+        ExportCodec codec;
+        bool alpha;
+        int width, height, processors, workers, threads;
+    };
+    const Case cases[] = {
+        {ExportCodec::prores422HQ, false, 1920, 1080, 15, 4, 11},
+        {ExportCodec::prores422HQ, false, 1920, 1080, 8, 4, 4}, // taskset to eight processors
+        {ExportCodec::prores422HQ, false, 3840, 2160, 15, 4, 4},
+        {ExportCodec::prores4444, true, 3840, 2160, 15, 4, 3},
+        {ExportCodec::prores4444, false, 2160, 3840, 15, 4, 3}, // portrait: the same pixels
+        {ExportCodec::prores4444, true, 3840, 2160, 2, 1, 1},
+        {ExportCodec::h264, false, 1920, 1080, 15, 4, 11},
+        {ExportCodec::h264, false, 1920, 1080, 1, 1, 1},
+        {ExportCodec::hevc, false, 3840, 2160, 15, 4, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(encoderThreadCount(c.codec, c.alpha, c.width, c.height, c.processors, c.workers), c.threads)
+            << rawValue(c.codec) << " " << c.width << " × " << c.height << " on " << c.processors;
+}
+
 // Pure colours through the converter land where BT.709 limited range puts them (BT.601 would put red
 // at Y 81 in 8 bits, BT.709 at 63); 10-bit formats keep the extra precision and alpha in full range.
 TEST(VideoWriter, ConverterUsesBT709LimitedRange) {
