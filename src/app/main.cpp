@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 #include "ui/snapshot.h"
 #include "ui/theme.h"
+#include "ui/widget_map.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -36,5 +37,6 @@ int main(int argc, char** argv) {
     MainWindow window(model);
     window.show();
     Snapshot::scheduleIfRequested(QApplication::arguments());
+    WidgetMap::scheduleIfRequested();
     return app->exec();
 }

@@ -9,7 +9,6 @@
 #include <malloc.h>
 #include <mutex>
 #include <optional>
-#include <sched.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@ extern "C" {
 
 #include "export/export_error.h"
 #include "export/prores_bitstream.h"
+#include "export/video_exporter.h"
 #include "export/yuv_convert.h"
 #include "model/german_reason.h"
 
@@ -79,10 +79,7 @@ std::string encoderCannotStart(ExportCodec codec, const std::string& reason) {
 }
 
 int activeProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return 1;
+    return std::max(1, VideoExporter::activeProcessorCount());
 }
 
 // x265's worker pool: the processors, at most 8; frame threads as x265 itself would choose for that

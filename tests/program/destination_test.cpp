@@ -54,3 +54,16 @@ TEST(BatchDestinations, EveryKindOfDestinationInEveryPictureMode) {
         }
     }
 }
+
+// A path with a byte that is not UTF-8 is escaped in its line, as the report escapes invisible
+// characters, and the folder's own reason is given.
+TEST(BatchDestinations, APathThatIsNotUTF8IsEscapedInItsLine) {
+    const auto work = freshFolder("batch_destination_bytes");
+    writeFile(work / "taken\xff", "a file where the folder should be");
+    const ProgramRun run = runProgram({"--dmg-background", "taken\xff/bg", "1.0"}, work);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "„taken\\u{FFFD}/bg/background.png“ wurde nicht geschrieben: ein Teil des Pfads ist "
+                       "kein Ordner.\n"
+                       "„taken\\u{FFFD}/bg/background@2x.png“ wurde nicht geschrieben: ein Teil des Pfads "
+                       "ist kein Ordner.\n");
+}
