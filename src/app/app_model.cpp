@@ -56,7 +56,7 @@ AppModel::AppModel(QStringList arguments, QObject* parent)
 
     if (auto data = SettingsStore::data(*store_, exportKey)) {
         try {
-            exportSettings_ = ExportSettings::fromJson(nlohmann::json::parse(data->toStdString()));
+            exportSettings_ = ExportSettings::fromJSON(nlohmann::json::parse(data->toStdString()));
         } catch (...) {
             exportSettings_ = ExportSettings{};
         }
@@ -307,7 +307,7 @@ void AppModel::saveNow() {
     }
     dirtyKinds_.clear();
     if (exportDirty_) {
-        store_->setValue(exportKey, QByteArray::fromStdString(exportSettings_.toJson().dump()));
+        store_->setValue(exportKey, QByteArray::fromStdString(exportSettings_.toJSON().dump()));
         wrote = true;
         exportDirty_ = false;
     }

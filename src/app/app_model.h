@@ -86,6 +86,9 @@ public:
     explicit AppModel(QStringList arguments, QObject* parent = nullptr);
     ~AppModel() override;
 
+    // The command line the model was built with (the views read their own start options from it).
+    const QStringList& arguments() const { return arguments_; }
+
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
 

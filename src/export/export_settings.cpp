@@ -156,7 +156,7 @@ std::int64_t ExportSettings::frameCount(double duration) const {
     return std::max<std::int64_t>(static_cast<std::int64_t>(x), 1);
 }
 
-nlohmann::json ExportSettings::toJson() const {
+nlohmann::json ExportSettings::toJSON() const {
     return {{"codec", rawValue(codec)},
             {"resolution", rawValue(resolution)},
             {"frameRate", rawValue(frameRate)},
@@ -182,7 +182,7 @@ E member(const nlohmann::json& json, const char* key, std::optional<E> (*reader)
 
 } // namespace
 
-ExportSettings ExportSettings::fromJson(const nlohmann::json& json) {
+ExportSettings ExportSettings::fromJSON(const nlohmann::json& json) {
     if (!json.is_object()) throw ExportSettingsDecodeError("Exporteinstellungen: kein JSON-Objekt.");
     ExportSettings s;
     s.codec = member(json, "codec", exportCodecFromRaw);

@@ -78,10 +78,10 @@ struct ExportSettings {
     std::int64_t frameCount(double duration) const;
 
     // {"alphaMode", "codec", "frameRate", "resolution"}, each the raw value as a JSON string.
-    nlohmann::json toJson() const;
+    nlohmann::json toJSON() const;
     // Strict as a whole: all four members must be present, strings and raw values of their
     // enumeration; other members are ignored. Throws ExportSettingsDecodeError otherwise.
-    static ExportSettings fromJson(const nlohmann::json& json);
+    static ExportSettings fromJSON(const nlohmann::json& json);
 };
 
 // A stored export-settings value that could not be read; what() says which member in German.

@@ -168,6 +168,16 @@ void BaseRenderer::applyShadow(Canvas& ctx, double scale) {
                   s.color.cgColor(s.opacity));
 }
 
+GroupLook BaseRenderer::legendTextLook(double alpha, double scale, const Rect& bounds, bool settled,
+                                       GroupKey key) const {
+    return {.alpha = alpha,
+            .shadow = config_.shadow.enabled && config_.shadow.onLegend,
+            .scale = scale,
+            .bounds = bounds,
+            .layer = GroupLook::Layer::always,
+            .keep = settled ? std::optional(key) : std::nullopt};
+}
+
 void BaseRenderer::drawBaseline(Canvas& ctx, Point from, Point to, double opacity, RGBColor textColor) {
     Canvas::StateGuard state(ctx);
     ctx.setAlpha(opacity);
@@ -212,12 +222,7 @@ void BaseRenderer::drawHeadline(Canvas& ctx, const HeadlineLayout& h, double opa
         x2 = h.centered ? h.x - s2->width / 2 : h.x;
     }
     const Group group(*this, ctx,
-                      {.alpha = opacity,
-                       .shadow = config_.shadow.enabled && config_.shadow.onLegend,
-                       .scale = scale,
-                       .bounds = headlineBounds(h),
-                       .layer = GroupLook::Layer::always,
-                       .keep = opacity >= 1 ? std::optional(GroupKey{KeptGroup::headline}) : std::nullopt});
+                      legendTextLook(opacity, scale, headlineBounds(h), opacity >= 1, {KeptGroup::headline}));
     if (group.fromKept()) return;
     ctx.setLineCap(LineCap::butt);
 
@@ -242,12 +247,7 @@ void BaseRenderer::drawSource(Canvas& ctx, const SourceLayout& src, double opaci
     const auto s = shape(src.text, TextRole::source, src.size);
     const double x = src.centered ? src.x - s->width / 2 : src.x;
     const Group group(*this, ctx,
-                      {.alpha = opacity,
-                       .shadow = config_.shadow.enabled && config_.shadow.onLegend,
-                       .scale = scale,
-                       .bounds = sourceBounds(src),
-                       .layer = GroupLook::Layer::always,
-                       .keep = opacity >= 1 ? std::optional(GroupKey{KeptGroup::source}) : std::nullopt});
+                      legendTextLook(opacity, scale, sourceBounds(src), opacity >= 1, {KeptGroup::source}));
     if (group.fromKept()) return;
     // Without an outline the source line recedes; with one it needs full strength to read.
     drawText(ctx, *s, x, src.baseline, src.size, textColor.cgColor(config_.outline.enabled ? 1 : 0.6));

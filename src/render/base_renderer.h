@@ -113,6 +113,11 @@ protected:
         bool layerOpen_ = false;
         bool fromKept_ = false;
     };
+    // The look of a text group beside the chart (headline, source, a legend row, the centre label):
+    // fading by `alpha`, casting the legend's shadow when the document has one, always in a layer
+    // of its own, and kept under `key` once `settled`.
+    GroupLook legendTextLook(double alpha, double scale, const Rect& bounds, bool settled,
+                             GroupKey key) const;
     // While the pause lives, groups are neither kept nor drawn from kept pictures: for groups drawn
     // inside a group that is kept as a whole.
     [[nodiscard]] KeptPictures::Pause pauseKeeping() { return KeptPictures::Pause(kept_); }

@@ -321,15 +321,9 @@ void ChartRenderer::drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegme
     // counted up stays as it is for the rest of the clip.
     const double g = 1 - u;
     const bool settled = u >= 1 && f >= 1;
-    const Group group(
-        *this, ctx,
-        {.alpha = u,
-         .shadow = config().shadow.enabled && config().shadow.onLegend,
-         .scale = scale,
-         .bounds = bounds,
-         .layer = GroupLook::Layer::always,
-         .keep = settled ? std::optional(GroupKey{KeptGroup::row, &row - layout_.rows.data()}) : std::nullopt,
-         .transform = Affine::translation(24 * g * g * g, 0)});
+    GroupLook look = legendTextLook(u, scale, bounds, settled, {KeptGroup::row, &row - layout_.rows.data()});
+    look.transform = Affine::translation(24 * g * g * g, 0);
+    const Group group(*this, ctx, look);
     if (group.fromKept()) return;
 
     Path swatch;
@@ -360,13 +354,8 @@ void ChartRenderer::drawCenter(Canvas& ctx, const CenterLabel& label, double opa
     const double baseline = layout_.center.y + 0.34 * label.size;
 
     const bool settled = opacity >= 1 && !counting;
-    const Group group(*this, ctx,
-                      {.alpha = opacity,
-                       .shadow = config().shadow.enabled && config().shadow.onLegend,
-                       .scale = scale,
-                       .bounds = centerBounds(label, text),
-                       .layer = GroupLook::Layer::always,
-                       .keep = settled ? std::optional(GroupKey{KeptGroup::center}) : std::nullopt});
+    const Group group(
+        *this, ctx, legendTextLook(opacity, scale, centerBounds(label, text), settled, {KeptGroup::center}));
     if (group.fromKept()) return;
     drawText(ctx, *shaped, x, baseline, label.size, layout_.textColor.cgColor(1));
 }

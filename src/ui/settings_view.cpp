@@ -2,6 +2,7 @@
 #include "ui/settings_view.h"
 
 #include "app/app_model.h"
+#include "ui/font_picker.h"
 #include "ui/settings/animation_section.h"
 #include "ui/settings/data_section.h"
 #include "ui/settings/form_style.h"
@@ -89,6 +90,7 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
 
     alignLabelColumns();
     setStyleSection(new StyleSection(model, content));
+    text_->setFontRow(new FontPickerRow(model, labelColumnWidth_, text_));
     // Both signals come with every edit; each refresh only touches what changed, so the second
     // one costs little.
     connect(&model, &AppModel::configChanged, this, &SettingsView::refresh);

@@ -120,7 +120,7 @@ TEST(AppModel, FormerSettingsAreCopiedOnlyWhileThereIsNoPieDocument) {
     ExportSettings formerExport{ExportCodec::hevc, ExportResolution::hd720, FrameRate::fps50,
                                 AlphaMode::straight};
     setStored("quirn.config.v1", documentBytes(former), "local.quirn.app", QString());
-    setStored("quirn.export.v1", QByteArray::fromStdString(formerExport.toJson().dump()), "local.quirn.app",
+    setStored("quirn.export.v1", QByteArray::fromStdString(formerExport.toJSON().dump()), "local.quirn.app",
               QString());
     const std::string formerFile = readText(configHome() / "local.quirn.app.conf");
     {
@@ -267,7 +267,7 @@ TEST(AppModel, ATransparentBackgroundSwitchesTheCodecToProRes4444) {
     EXPECT_EQ(model.exportSettings().resolution, settings.resolution);
     EXPECT_EQ(model.availableCodecs(), std::vector{ExportCodec::prores4444});
     model.saveNow();
-    auto stored = ExportSettings::fromJson(nlohmann::json::parse(storedData("kelvaron.export.v1").value()));
+    auto stored = ExportSettings::fromJSON(nlohmann::json::parse(storedData("kelvaron.export.v1").value()));
     EXPECT_EQ(stored.codec, ExportCodec::prores4444);
 }
 

@@ -93,16 +93,16 @@ TEST(ExportSettings, EqualityIsFieldByField) {
 
 TEST(ExportSettings, JsonRoundTripAndDefaultForm) {
     const ExportSettings defaults;
-    EXPECT_EQ(defaults.toJson(), nlohmann::json::parse(R"({"codec":"prores422HQ","resolution":"hd1080",
+    EXPECT_EQ(defaults.toJSON(), nlohmann::json::parse(R"({"codec":"prores422HQ","resolution":"hd1080",
         "frameRate":"fps25","alphaMode":"straight"})"));
     for (auto c : allExportCodecs)
         for (auto f : allFrameRates) {
             const ExportSettings s{c, ExportResolution::uhd2160, f, AlphaMode::premultiplied};
-            EXPECT_EQ(ExportSettings::fromJson(nlohmann::json::parse(s.toJson().dump())), s);
+            EXPECT_EQ(ExportSettings::fromJSON(nlohmann::json::parse(s.toJSON().dump())), s);
         }
     const auto extra = nlohmann::json::parse(
         R"({"codec":"hevc","resolution":"hd720","frameRate":"fps60","alphaMode":"straight","x":[1]})");
-    EXPECT_EQ(ExportSettings::fromJson(extra), (ExportSettings{ExportCodec::hevc, ExportResolution::hd720,
+    EXPECT_EQ(ExportSettings::fromJSON(extra), (ExportSettings{ExportCodec::hevc, ExportResolution::hd720,
                                                                FrameRate::fps60, AlphaMode::straight}));
 }
 
@@ -118,10 +118,10 @@ TEST(ExportSettings, JsonDecodingIsStrictAsAWhole) {
         R"({})",
     };
     for (const char* text : refused)
-        EXPECT_THROW(ExportSettings::fromJson(nlohmann::json::parse(text)), ExportSettingsDecodeError)
+        EXPECT_THROW(ExportSettings::fromJSON(nlohmann::json::parse(text)), ExportSettingsDecodeError)
             << text;
     try {
-        ExportSettings::fromJson(nlohmann::json::parse(refused[0]));
+        ExportSettings::fromJSON(nlohmann::json::parse(refused[0]));
     } catch (const ExportSettingsDecodeError& e) {
         EXPECT_STREQ(e.what(), "Exporteinstellungen: „alphaMode“ fehlt.");
     }
