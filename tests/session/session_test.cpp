@@ -471,9 +471,8 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
         // The pie: back to the overview, the pie card, then the style manager.
         click(waitFor("6 Torte", "der Knopf „Übersicht“", byText("QToolButton", "Übersicht")));
         click(waitFor("6 Torte", "die Karte „Tortendiagramm“", byText("QLabel", "Tortendiagramm")));
-        waitFor("6 Torte", "die Zeilen der Torte", [](const Widget& w) {
-            return w.cls == "QLabel" && w.text.rfind("Segmente", 0) == 0;
-        });
+        waitFor("6 Torte", "die Zeilen der Torte",
+                [](const Widget& w) { return w.cls == "QLabel" && w.text.rfind("Segmente", 0) == 0; });
         xdo("key alt+v");
         std::this_thread::sleep_for(300ms);
         xdo("key Down Down Return");
@@ -513,16 +512,19 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
         ASSERT_TRUE(test) << "Schritt 6: keine Zeile „Test“";
         snapshot("6-verwalten");
         click(inRow(*test, byName("styleActions")));
-        click(waitFor("6 Vorlage exportieren", "der Menüpunkt „Exportieren …“", byText("QAction", "Exportieren …")));
-        const Widget exportName = waitFor("6 Vorlage exportieren", "das Namensfeld des Sichern-Dialogs",
-                                          byName("fileNameEdit"));
+        click(waitFor("6 Vorlage exportieren", "der Menüpunkt „Exportieren …“",
+                      byText("QAction", "Exportieren …")));
+        const Widget exportName =
+            waitFor("6 Vorlage exportieren", "das Namensfeld des Sichern-Dialogs", byName("fileNameEdit"));
         const fs::path styleFile = root / "out" / "test-vorlage.json";
         typeInto(exportName, styleFile.string());
         xdo("key Return");
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(styleFile); }, 10s)) << "Schritt 6: keine Vorlagendatei";
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(styleFile); }, 10s))
+            << "Schritt 6: keine Vorlagendatei";
         waitUntil([&] { return !find(byName("fileNameEdit")); }, 5s);
         click(waitFor("6 Importieren", "der Knopf „Importieren …“", byText("QPushButton", "Importieren …")));
-        const Widget importName = waitFor("6 Importieren", "das Namensfeld des Öffnen-Dialogs", byName("fileNameEdit"));
+        const Widget importName =
+            waitFor("6 Importieren", "das Namensfeld des Öffnen-Dialogs", byName("fileNameEdit"));
         typeInto(importName, styleFile.string());
         xdo("key Return");
         std::optional<Widget> second;
