@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace kelvaron {
 
@@ -556,7 +557,8 @@ FontPickerRow::FontPickerRow(AppModel& model, int labelWidth, QWidget* parent)
 }
 
 FontPickerRow::~FontPickerRow() {
-    delete list_;
+    // Hiding the popup on its way out writes the state, whose handler must no longer reach it.
+    delete std::exchange(list_, nullptr);
 }
 
 bool FontPickerRow::familyInstalled() const {

@@ -24,7 +24,6 @@ StyleManagerSheet::StyleManagerSheet(AppModel& model, QWidget* parent) : QDialog
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto* title = new QLabel(QStringLiteral("Vorlagen"), this);
     QFont titleFont = Theme::font(Theme::TextStyle::title2, title->font());

@@ -168,6 +168,8 @@ StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
     text->addLayout(nameRow);
     summary_ = form::makeNoteLabel(QString::fromStdString(summary(style_)), this);
     summary_->setWordWrap(false);
+    // One line that gives way to the buttons: a long summary is cut rather than widening the row.
+    summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text->addWidget(summary_);
     row->addLayout(text, 1);
     row->addSpacing(8);
@@ -178,16 +180,14 @@ StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
 
     actions_ = new QToolButton(this);
     actions_->setObjectName(QStringLiteral("styleActions"));
-    QIcon more = Theme::icon(QStringLiteral("overflow-menu"), QStringLiteral("application-menu"));
-    if (more.isNull())
-        actions_->setText(QStringLiteral("…"));
-    else
-        actions_->setIcon(more);
+    actions_->setIcon(form::formIcon(form::FormIcon::menu));
+    actions_->setAccessibleName(QStringLiteral("Aktionen"));
     actions_->setAutoRaise(true);
-    actions_->setPopupMode(QToolButton::InstantPopup);
-    actions_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    actions_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     menu_ = new QMenu(actions_);
-    actions_->setMenu(menu_);
+    // The menu opens from the click itself, without the arrow a menu button would draw.
+    connect(actions_, &QToolButton::clicked, this,
+            [this] { menu_->popup(actions_->mapToGlobal(QPoint(0, actions_->height()))); });
     row->addWidget(actions_);
 
     const std::string id = style_.id;
