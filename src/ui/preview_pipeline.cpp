@@ -76,20 +76,25 @@ void PreviewPipeline::run() {
         try {
             if (target.bitmap.width() != job.width || target.bitmap.height() != job.height)
                 target.bitmap = Bitmap(job.width, job.height);
-            renderer->render(target.bitmap, job.width, job.height, job.time, true);
-            Frame frame;
-            frame.bitmap = QImage(target.bitmap.data(), job.width, job.height, target.bitmap.stride(),
-                                  QImage::Format_ARGB32_Premultiplied);
-            // A difference of a pixel comes from rounding the two sides apart; it is not worth a
-            // scaling pass and stays under the picture's outline.
-            const bool scale = !job.shown.isEmpty() && (std::abs(job.shown.width() - job.width) > 1 ||
-                                                        std::abs(job.shown.height() - job.height) > 1);
-            frame.shown =
-                scale ? frame.bitmap.scaled(job.shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      : frame.bitmap;
-            frame.time = job.time;
-            frame.source = job.source;
-            drawn = std::move(frame);
+            // A frame the canvas could not finish is not shown half-drawn: the main thread then
+            // asks the model, which answers with no picture for it.
+            const bool failed =
+                renderer->render(target.bitmap, job.width, job.height, job.time, true).has_value();
+            if (!failed) {
+                Frame frame;
+                frame.bitmap = QImage(target.bitmap.data(), job.width, job.height, target.bitmap.stride(),
+                                      QImage::Format_ARGB32_Premultiplied);
+                // A difference of a pixel comes from rounding the two sides apart; it is not worth a
+                // scaling pass and stays under the picture's outline.
+                const bool scale = !job.shown.isEmpty() && (std::abs(job.shown.width() - job.width) > 1 ||
+                                                            std::abs(job.shown.height() - job.height) > 1);
+                frame.shown =
+                    scale ? frame.bitmap.scaled(job.shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          : frame.bitmap;
+                frame.time = job.time;
+                frame.source = job.source;
+                drawn = std::move(frame);
+            }
         } catch (const std::bad_alloc&) {
             // Without memory for the bitmap the main thread draws the frame itself.
         }
