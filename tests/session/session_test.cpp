@@ -227,10 +227,24 @@ protected:
         const int x = w.cls == "QCheckBox" ? w.x + 8 : w.cx();
         xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(w.cy()) + " click 1");
     }
+    // Types into a field and waits until the program shows the text in the focused field, so that
+    // what is read next (places that moved, values that were written) is the program's new state.
     void typeInto(const Widget& field, const std::string& text) {
         click(field);
         xdo("key ctrl+a");
         xdo("type --delay 20 " + shellQuote(text));
+        const bool shown = waitUntil(
+            [&] {
+                return bool(
+                    find([&](const Widget& w) { return w.cls == "QLineEdit" && w.focus && w.text == text; }));
+            },
+            5s);
+        if (!shown) {
+            snapshot("tippen-fehler");
+            ADD_FAILURE() << "Getippt „" << text << "“, aber kein Feld mit dem Fokus zeigt es";
+            throw std::runtime_error("typing");
+        }
+        std::this_thread::sleep_for(250ms);
     }
     void wheel(const Widget& w, bool down, int times) {
         xdo("mousemove --sync " + std::to_string(w.cx()) + " " + std::to_string(w.cy()) + " click --repeat " +
@@ -319,6 +333,9 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
         std::vector<Widget> back = rowFields(1);
         ASSERT_GE(back.size(), 2u) << "Schritt 2: keine Felder für die hinteren Werte";
         typeInto(back[0], "3,5");
+        // Typing may move the rows (notes come and go): the second field is looked up again.
+        back = rowFields(1);
+        ASSERT_GE(back.size(), 2u);
         typeInto(back[1], "4");
         snapshot("2-werte");
         click(scrollTo("2 Einfarbig", byText("QToolButton", "Einfarbig")));
