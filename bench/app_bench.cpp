@@ -104,8 +104,9 @@ void previewFrame(benchmark::State& state, const std::string& name, bool playing
     state.SetLabel(name + (playing ? " 1920x1080 playing around 1.5 s" : " 1920x1080 at 1.5 s"));
 }
 
-// A slider step: the document changes by one value and is assigned as a whole.
-void edit(benchmark::State& state, const std::string& name) {
+// A slider step: the document changes by one value and is assigned as a whole; with `drawFrame`,
+// also the first preview frame of the new renderer, which starts with empty caches.
+void edit(benchmark::State& state, const std::string& name, bool drawFrame) {
     const auto sample = SelfTest::sample(name);
     if (!sample) {
         state.SkipWithError(("no sample " + name).c_str());
@@ -120,8 +121,9 @@ void edit(benchmark::State& state, const std::string& name) {
             c.gapWidth = 2 + (step++ % 20) * 0.5;
             c.lineWidth = 4 + (step % 20) * 0.25;
             model->setConfig(std::move(c));
+            if (drawFrame) benchmark::DoNotOptimize(model->previewImage(1920, 1080, 1.5));
         },
-        "edit");
+        drawFrame ? "edit_and_frame" : "edit");
     model->saveNow();
     state.SetLabel(name);
 }
@@ -163,29 +165,6 @@ void startup(benchmark::State& state) {
     state.counters["x_fill"] = median(ratios);
 }
 
-// A slider step and the first preview frame of the new renderer, which has empty caches.
-void editAndFrame(benchmark::State& state, const std::string& name) {
-    const auto sample = SelfTest::sample(name);
-    if (!sample) {
-        state.SkipWithError(("no sample " + name).c_str());
-        return;
-    }
-    auto model = modelWith(sample->config);
-    int step = 0;
-    measureAgainstFill(
-        state,
-        [&] {
-            ChartConfig c = model->config();
-            c.gapWidth = 2 + (step++ % 20) * 0.5;
-            c.lineWidth = 4 + (step % 20) * 0.25;
-            model->setConfig(std::move(c));
-            benchmark::DoNotOptimize(model->previewImage(1920, 1080, 1.5));
-        },
-        "edit_and_frame");
-    model->saveNow();
-    state.SetLabel(name);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -205,11 +184,11 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(1.5);
         benchmark::RegisterBenchmark((std::string("edit/") + name).c_str(),
-                                     [=](benchmark::State& s) { edit(s, name); })
+                                     [=](benchmark::State& s) { edit(s, name, false); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.5);
         benchmark::RegisterBenchmark((std::string("edit_and_frame/") + name).c_str(),
-                                     [=](benchmark::State& s) { editAndFrame(s, name); })
+                                     [=](benchmark::State& s) { edit(s, name, true); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.5);
     }

@@ -7,8 +7,6 @@
 
 namespace kelvaron {
 
-namespace {
-
 FontWeight weightOf(TextRole role) {
     switch (role) {
     case TextRole::headline:
@@ -21,10 +19,6 @@ FontWeight weightOf(TextRole role) {
     }
     return FontWeight::regular;
 }
-
-constexpr TextRole kRoles[] = {TextRole::headline, TextRole::numbers, TextRole::labels, TextRole::source};
-
-} // namespace
 
 Font ChartConfig::font(TextRole role, double size) const {
     const FontWeight weight = weightOf(role);
@@ -41,7 +35,7 @@ Font ChartConfig::font(TextRole role, double size) const {
 
 void ChartConfig::sanitizeFontStyles() {
     const std::optional<FontFamily> family = Fonts::family(fontFamily);
-    for (TextRole role : kRoles) {
+    for (TextRole role : kTextRoles) {
         std::optional<std::string>& style = fontStyles[role];
         if (!style) continue;
         bool known = family && std::any_of(family->faces.begin(), family->faces.end(),

@@ -20,6 +20,13 @@ namespace kelvaron {
 
 enum class FontWeight { regular, semibold, bold };
 
+// The weight a text role is set in when the document names no face for it.
+FontWeight weightOf(TextRole role);
+
+// The text roles in the order the document's faces are listed and cleaned.
+inline constexpr TextRole kTextRoles[] = {TextRole::headline, TextRole::numbers, TextRole::labels,
+                                          TextRole::source};
+
 std::string_view rawValue(FontWeight w);
 // Exactly "regular", "semibold" or "bold"; anything else gives none.
 template <> std::optional<FontWeight> fromRawValue<FontWeight>(std::string_view text);

@@ -76,21 +76,6 @@ QFont familyFont(const std::string& name, int pixels) {
     return f;
 }
 
-FontWeight roleWeight(TextRole role) {
-    switch (role) {
-    case TextRole::headline:
-        return FontWeight::semibold;
-    case TextRole::numbers:
-        return FontWeight::bold;
-    case TextRole::labels:
-    case TextRole::source:
-        return FontWeight::regular;
-    }
-    return FontWeight::regular;
-}
-
-constexpr TextRole roles[] = {TextRole::headline, TextRole::numbers, TextRole::labels, TextRole::source};
-
 } // namespace
 
 // ---- FontPickerState ---------------------------------------------------------------------------
@@ -452,7 +437,7 @@ QString StylePickerRow::roleWord(TextRole role) {
 }
 
 QString StylePickerRow::automaticTitle(TextRole role, const FontFamily& family) {
-    const auto face = Fonts::face(roleWeight(role), family.faces);
+    const auto face = Fonts::face(weightOf(role), family.faces);
     return QStringLiteral("Automatisch (") +
            (face ? QString::fromStdString(face->styleName) : QStringLiteral("–")) + QStringLiteral(")");
 }
@@ -515,7 +500,7 @@ FontPickerRow::FontPickerRow(AppModel& model, int labelWidth, QWidget* parent)
     fontRow->addStretch(1);
     column->addLayout(fontRow);
 
-    for (TextRole role : roles) {
+    for (TextRole role : kTextRoles) {
         auto* picker = new StylePickerRow(model_, role, this);
         pickers_.push_back(picker);
         labels.push_back(picker->label());
