@@ -2,7 +2,8 @@
 // encoder would receive as raw BGRA, or prints the ffmpeg arguments that encode such a dump with the
 // same encoder and settings. bench/export.sh drives it.
 //
-//   export_tool export --codec C [--sample S] [--resolution R] [--rate F] --out FILE
+//   export_tool export --codec C [--sample S] [--resolution R] [--rate F] [--workers N]
+//                      [--encoder-threads N] --out FILE
 //   export_tool dump   --codec C [--sample S] [--resolution R] [--rate F] --out FILE
 //   export_tool ffmpeg-args --codec C [--resolution R] [--rate F]
 //
@@ -135,8 +136,13 @@ int main(int argc, char** argv) {
     }
     if (args.command == "export") {
         try {
-            VideoExporter::exportVideo(
-                config, parsed, settings, CanvasFormat::landscape, out, [](double) {}, [] { return false; });
+            VideoExporter::Options options;
+            if (!args.get("workers").empty()) options.workers = std::stoi(args.get("workers"));
+            if (!args.get("encoder-threads").empty())
+                options.encoderThreads = std::stoi(args.get("encoder-threads"));
+            VideoExporter::exportVideo([&] { return ChartFactory::renderer(config, parsed, CanvasFormat::landscape); },
+                                       animation, settings, CanvasFormat::landscape, out, [](double) {},
+                                       [] { return false; }, options);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

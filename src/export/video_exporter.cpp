@@ -229,8 +229,8 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     ws.alphaMode = settings.alphaMode;
     ws.bitRate = averageBitRate(settings.codec, size.width, size.height, rate);
     ws.keyFrameInterval = keyFrameInterval(rate);
-    ws.encoderThreads =
-        encoderThreadCount(settings.codec, alphaOutput, size.width, size.height, processors, workers);
+    ws.encoderThreads = options.encoderThreads.value_or(
+        encoderThreadCount(settings.codec, alphaOutput, size.width, size.height, processors, workers));
     VideoWriter writer(to, ws);
 
     // Two sets of slots: the workers draw the next batch into one while this thread encodes the other.

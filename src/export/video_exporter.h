@@ -32,6 +32,9 @@ struct Animation {
 struct Options {
     // Workers to use; none means the rule of workerCount() on this machine's processors.
     std::optional<int> workers;
+    // Encoder threads; none means encoderThreadCount() for the workers and processors. The export
+    // benchmark measures other counts through this.
+    std::optional<int> encoderThreads;
 };
 
 // 1 for one processor or fewer, else half the processors (rounded down), at most 4.
