@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
             if (!args.get("workers").empty()) options.workers = std::stoi(args.get("workers"));
             if (!args.get("encoder-threads").empty())
                 options.encoderThreads = std::stoi(args.get("encoder-threads"));
-            VideoExporter::exportVideo([&] { return ChartFactory::renderer(config, parsed, CanvasFormat::landscape); },
-                                       animation, settings, CanvasFormat::landscape, out, [](double) {},
-                                       [] { return false; }, options);
+            VideoExporter::exportVideo(
+                [&] { return ChartFactory::renderer(config, parsed, CanvasFormat::landscape); }, animation,
+                settings, CanvasFormat::landscape, out, [](double) {}, [] { return false; }, options);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

@@ -565,16 +565,16 @@ std::vector<std::uint8_t> join(std::span<const std::span<const std::uint8_t>> st
             // Everything before the slice index but the height and the sizes must be the same.
             const Reading& first = readings.front();
             const auto a = strips[0], b = strips[i];
-            const bool same = reading.pictureAt == first.pictureAt && reading.indexAt == first.indexAt &&
-                              std::equal(a.begin() + 4, a.begin() + std::ptrdiff_t(kHeightAt),
-                                         b.begin() + 4) &&
-                              std::equal(a.begin() + std::ptrdiff_t(kHeightAt) + 2,
-                                         a.begin() + std::ptrdiff_t(first.pictureAt), b.begin() +
-                                         std::ptrdiff_t(kHeightAt) + 2) &&
-                              a[first.pictureAt] == b[reading.pictureAt] &&
-                              std::equal(a.begin() + std::ptrdiff_t(first.pictureAt) + 7,
-                                         a.begin() + std::ptrdiff_t(first.indexAt),
-                                         b.begin() + std::ptrdiff_t(reading.pictureAt) + 7);
+            const bool same =
+                reading.pictureAt == first.pictureAt && reading.indexAt == first.indexAt &&
+                std::equal(a.begin() + 4, a.begin() + std::ptrdiff_t(kHeightAt), b.begin() + 4) &&
+                std::equal(a.begin() + std::ptrdiff_t(kHeightAt) + 2,
+                           a.begin() + std::ptrdiff_t(first.pictureAt),
+                           b.begin() + std::ptrdiff_t(kHeightAt) + 2) &&
+                a[first.pictureAt] == b[reading.pictureAt] &&
+                std::equal(a.begin() + std::ptrdiff_t(first.pictureAt) + 7,
+                           a.begin() + std::ptrdiff_t(first.indexAt),
+                           b.begin() + std::ptrdiff_t(reading.pictureAt) + 7);
             if (!same) throw FrameError(which + "passt nicht zu den anderen Streifen");
         }
         slicesTotal += std::size_t(rep.slices);

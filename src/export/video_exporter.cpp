@@ -51,7 +51,8 @@ struct Slot {
 class Workers {
 public:
     Workers(std::vector<std::unique_ptr<FrameRenderer>> renderers, std::vector<PixelBuffer> buffers,
-            std::int64_t total, FrameSize size, RateRatio rate, bool unpremultiplyFrames, VideoFramePool& pool)
+            std::int64_t total, FrameSize size, RateRatio rate, bool unpremultiplyFrames,
+            VideoFramePool& pool)
         : slots_(2 * renderers.size()), buffers_(std::move(buffers)), total_(total), size_(size), rate_(rate),
           unpremultiply_(unpremultiplyFrames) {
         const int n = static_cast<int>(renderers.size());
@@ -182,8 +183,12 @@ std::vector<PixelBuffer> makeBuffers(int count, FrameSize size) {
 
 } // namespace
 
-int workerCount(int activeProcessors) {
+int workerCount(int activeProcessors, ExportCodec codec) {
     if (activeProcessors <= 1) return 1;
+    // A 1080p frame of the self-test's heaviest sample takes 7–11 ms to draw and convert and 30 ms
+    // to encode in ProRes 422 HQ (4K, ProRes 4444 with alpha: 39 and 132 ms): the workers get a
+    // quarter of the processors, the strip encoder the rest.
+    if (isProRes(codec)) return std::clamp((activeProcessors + 2) / 4, 1, 4);
     return std::clamp(activeProcessors / 2, 1, 4);
 }
 
@@ -211,7 +216,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
         throw ExportError::setup("Die Animationsdauer ist ungültig.");
     }
     const int processors = activeProcessorCount();
-    const int workers = std::max(1, options.workers.value_or(workerCount(processors)));
+    const int workers = std::max(1, options.workers.value_or(workerCount(processors, settings.codec)));
     std::vector<std::unique_ptr<FrameRenderer>> renderers;
     for (int i = 0; i < workers; ++i) {
         std::unique_ptr<FrameRenderer> r;

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 extern "C" {
@@ -215,24 +215,19 @@ int keyFrameInterval(RateRatio rate) {
     return static_cast<int>(std::round(rate.value()));
 }
 
-int encoderThreadCount(ExportCodec codec, bool alpha, int width, int height, int processors, int workers) {
+int encoderThreadCount(ExportCodec codec, bool /*alpha*/, int /*width*/, int /*height*/, int processors,
+                       int workers) {
     // The encoders' own choice (a thread per processor or more) competes with the drawing workers
     // and costs memory for nothing. Measured on 15 processors: ProRes at 1080p with 12 threads took
     // 0.87 of the time of its own 16 and 0.85 of the memory; H.264 at 2160p with 8 threads 0.87 of
     // the time of x264's 22 and 0.66 of the memory.
     const int spare = std::max(1, processors - workers);
-    const double pixels = static_cast<double>(width) * height;
     switch (codec) {
     case ExportCodec::prores422HQ:
-    case ExportCodec::prores4444: {
-        // Each ProRes thread holds a zeroed output buffer of 16 bytes per pixel and the frame it
-        // encodes (4, 6 or 8 bytes per pixel): 170–200 MB at 2160p. Threads beyond four gain
-        // little there, so the encoder's share stays within 700 MB, which keeps a 2160p export
-        // under 1.5 GB (3, 4 at 2160p; unbounded at 1080p).
-        const double frameBytes = codec == ExportCodec::prores422HQ ? 4 : alpha ? 8 : 6;
-        const int fit = static_cast<int>(700e6 / (pixels * (16 + frameBytes)));
-        return std::clamp(std::min(spare, fit), 1, 16);
-    }
+    case ExportCodec::prores4444:
+        // The strip encoder's threads share one set of output buffers, so they cost no memory:
+        // every processor the workers leave.
+        return spare;
     case ExportCodec::h264:
         return std::clamp(spare, 1, 16);
     case ExportCodec::hevc:
@@ -516,7 +511,8 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
         } catch (const std::bad_alloc&) {
             throw ExportError::setup(encoderCannotStart(settings.codec, germanReasonForErrno(ENOMEM)));
         } catch (const std::system_error& e) {
-            throw ExportError::setup(encoderCannotStart(settings.codec, germanReasonForErrno(e.code().value())));
+            throw ExportError::setup(
+                encoderCannotStart(settings.codec, germanReasonForErrno(e.code().value())));
         } catch (const std::runtime_error& e) {
             throw ExportError::setup(encoderCannotStart(settings.codec, e.what()));
         }
@@ -624,7 +620,8 @@ void VideoWriter::drain(std::optional<std::int64_t> appending) {
 void VideoWriter::muxOldestProRes() {
     ProResStripEncoder::Encoded encoded = strips_->takeOldest();
     if (encoded.failure)
-        fail(frameNotWritten(encoded.index, *encoded.failure == 0 ? std::string() : avError(*encoded.failure)));
+        fail(frameNotWritten(encoded.index,
+                             *encoded.failure == 0 ? std::string() : avError(*encoded.failure)));
     if (av_new_packet(packet_.get(), static_cast<int>(encoded.bytes.size())) < 0)
         fail(frameNotWritten(encoded.index, avError(AVERROR(ENOMEM))));
     std::copy(encoded.bytes.begin(), encoded.bytes.end(), packet_->data);
