@@ -805,7 +805,9 @@ TEST(ProResStrips, EncoderGivesWholeFramesInOrder) {
             const Decoded whole =
                 decode(encodeConformed(s.encoder, pictures[i].get()), s.width, s.height, alpha);
             ASSERT_EQ(got.planes.size(), whole.planes.size());
-            if (alpha) EXPECT_TRUE(got.planes[3] == whole.planes[3]) << "alpha";
+            if (alpha) {
+                EXPECT_TRUE(got.planes[3] == whole.planes[3]) << "alpha";
+            }
             for (int p = 0; p < 3; ++p) {
                 // Error against the source (10 bits, decoded at 10 or 12): no worse than the whole
                 // picture's.
