@@ -187,7 +187,9 @@ int workerCount(int activeProcessors, ExportCodec codec) {
     if (activeProcessors <= 1) return 1;
     // A 1080p frame of the self-test's heaviest sample takes 7–11 ms to draw and convert and 30 ms
     // to encode in ProRes 422 HQ (4K, ProRes 4444 with alpha: 39 and 132 ms): the workers get a
-    // quarter of the processors, the strip encoder the rest.
+    // quarter of the processors, the strip encoder the rest. Measured at 1080p on eight processors
+    // (medians of four): 2 workers and 6 encoder threads took 0.73 of the time of 4 and 4, and 0.85
+    // of 3 and 5.
     if (isProRes(codec)) return std::clamp((activeProcessors + 2) / 4, 1, 4);
     return std::clamp(activeProcessors / 2, 1, 4);
 }
