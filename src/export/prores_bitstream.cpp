@@ -547,6 +547,63 @@ std::vector<std::uint8_t> conform(std::span<const std::uint8_t> frame) {
     return out;
 }
 
+std::vector<std::uint8_t> join(std::span<const std::span<const std::uint8_t>> strips) {
+    if (strips.empty()) throw FrameError("Keine ProRes-Streifen zum Zusammensetzen");
+    std::vector<Reading> readings;
+    readings.reserve(strips.size());
+    std::size_t slicesTotal = 0;
+    std::uint32_t height = 0;
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        Reading reading = read(strips[i], false);
+        const FrameReport& rep = reading.report;
+        const std::string which = "ProRes-Streifen " + std::to_string(i) + ": ";
+        if (!rep.error.empty()) throw FrameError(which + rep.error);
+        if (!rep.sizesConsistent) throw FrameError(which + "Größenangaben widersprechen sich");
+        if (i + 1 < strips.size() && rep.height % 16 != 0)
+            throw FrameError(which + "nicht aus ganzen Makroblockzeilen");
+        if (i > 0) {
+            // Everything before the slice index but the height and the sizes must be the same.
+            const Reading& first = readings.front();
+            const auto a = strips[0], b = strips[i];
+            const bool same =
+                reading.pictureAt == first.pictureAt && reading.indexAt == first.indexAt &&
+                std::equal(a.begin() + 4, a.begin() + std::ptrdiff_t(kHeightAt), b.begin() + 4) &&
+                std::equal(a.begin() + std::ptrdiff_t(kHeightAt) + 2,
+                           a.begin() + std::ptrdiff_t(first.pictureAt),
+                           b.begin() + std::ptrdiff_t(kHeightAt) + 2) &&
+                a[first.pictureAt] == b[reading.pictureAt] &&
+                std::equal(a.begin() + std::ptrdiff_t(first.pictureAt) + 7,
+                           a.begin() + std::ptrdiff_t(first.indexAt),
+                           b.begin() + std::ptrdiff_t(reading.pictureAt) + 7);
+            if (!same) throw FrameError(which + "passt nicht zu den anderen Streifen");
+        }
+        slicesTotal += std::size_t(rep.slices);
+        height += std::uint32_t(rep.height);
+        readings.push_back(std::move(reading));
+    }
+    if (slicesTotal > 0xFFFF) throw FrameError("ProRes-Bild hat zu viele Slices");
+    if (height > 0xFFFF) throw FrameError("ProRes-Bild ist zu hoch");
+
+    const Reading& first = readings.front();
+    std::size_t size = first.firstSliceAt + 2 * (slicesTotal - std::size_t(first.report.slices));
+    for (std::size_t i = 0; i < strips.size(); ++i) size += strips[i].size() - readings[i].firstSliceAt;
+    if (size > 0xFFFFFFFFu) throw FrameError("ProRes-Frame wird zu groß");
+
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    out.insert(out.end(), strips[0].begin(), strips[0].begin() + std::ptrdiff_t(first.indexAt));
+    for (std::size_t i = 0; i < strips.size(); ++i)
+        out.insert(out.end(), strips[i].begin() + std::ptrdiff_t(readings[i].indexAt),
+                   strips[i].begin() + std::ptrdiff_t(readings[i].firstSliceAt));
+    for (std::size_t i = 0; i < strips.size(); ++i)
+        out.insert(out.end(), strips[i].begin() + std::ptrdiff_t(readings[i].firstSliceAt), strips[i].end());
+    writeBE32(out, 0, std::uint32_t(out.size()));
+    writeBE16(out, kHeightAt, height);
+    writeBE32(out, first.pictureAt + 1, std::uint32_t(out.size() - first.pictureAt));
+    writeBE16(out, first.pictureAt + 5, std::uint32_t(slicesTotal));
+    return out;
+}
+
 std::vector<std::uint16_t> alphaPlane(std::span<const std::uint8_t> frame) {
     const Reading reading = read(frame, true);
     const FrameReport& rep = reading.report;

@@ -65,6 +65,16 @@ FrameReport check(std::span<const std::uint8_t> frame);
 // it on every ProRes packet as the encoder hands it over, before the muxer.
 std::vector<std::uint8_t> conform(std::span<const std::uint8_t> frame);
 
+// Joins the frames of horizontal strips of one picture, given from top to bottom, into the frame of
+// the whole picture, as if it had been encoded at once: the frame header of the first strip with the
+// summed height, one picture header, the strips' slice indexes and slices one after the other. Every
+// strip but the last must be a whole number of macroblock rows high, and all must agree in width,
+// slice size and every other header field (the quantiser a strip's encoder chose for each slice is
+// its own, in the slice). Throws FrameError for a strip that `check` cannot read or whose sizes
+// disagree, for strips that do not fit together, and when the picture has more slices than its
+// index can count. Pure function; safe from any thread.
+std::vector<std::uint8_t> join(std::span<const std::span<const std::uint8_t>> strips);
+
 // The alpha values of the frame as stored (16 or 8 bits), row by row over width × height; empty
 // for a frame without alpha. Throws FrameError for a frame that `check` cannot read.
 std::vector<std::uint16_t> alphaPlane(std::span<const std::uint8_t> frame);

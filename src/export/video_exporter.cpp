@@ -1,5 +1,5 @@
-// The export loop: worker threads with one renderer and one converter each draw and convert a batch
-// of frames while the calling thread encodes the batch before it, in frame order.
+// The export loop: worker threads with one renderer and one converter each draw and convert the
+// frames of up to two batches ahead while the calling thread encodes the frames before, in order.
 #include "export/video_exporter.h"
 
 #include <algorithm>
@@ -32,23 +32,28 @@ struct PixelBuffer {
     int stride = 0;
 };
 
-// One frame of a batch: the converted frame the encoder takes.
+// One frame in flight: the converted frame the encoder takes.
 struct Slot {
     VideoFrame frame;
-    // Written by the worker that drew the frame, read by the calling thread after the batch.
+    // Written by the worker that drew the frame until it marks the slot ready, then read by the
+    // calling thread until it hands the slot back.
     bool converted = false; // false: no frame memory could be had
     std::string renderError;
+    bool ready = false; // guarded by the workers' mutex
 };
 
-// The persistent workers. Worker i serves index i of every batch with its own renderer and
-// converter, so no two threads ever share either. One mutex guards the job and the count of
-// workers still busy; the slots of a batch are touched by their worker only until wait() returns.
+// The persistent workers and the ring of 2 × workers slots they draw into. The calling thread
+// releases frames in batches of `workers` frames; each worker takes the next released frame that no
+// one has taken yet, so a worker never waits for a slower one, and frame f goes to slot f mod 2 ×
+// workers. Each worker has its own renderer, converter and BGRA buffer, so no two threads ever share
+// any of them. A batch is released only when the slots it needs are handed back, so at most two
+// batches are in flight. One mutex guards the counters and the slots' ready flags.
 class Workers {
 public:
     Workers(std::vector<std::unique_ptr<FrameRenderer>> renderers, std::vector<PixelBuffer> buffers,
-            std::vector<Slot>* sets, FrameSize size, RateRatio rate, bool unpremultiplyFrames,
+            std::int64_t total, FrameSize size, RateRatio rate, bool unpremultiplyFrames,
             VideoFramePool& pool)
-        : sets_(sets), buffers_(std::move(buffers)), size_(size), rate_(rate),
+        : slots_(2 * renderers.size()), buffers_(std::move(buffers)), total_(total), size_(size), rate_(rate),
           unpremultiply_(unpremultiplyFrames) {
         const int n = static_cast<int>(renderers.size());
         for (int i = 0; i < n; ++i) converters_.push_back(std::make_unique<FrameConverter>(pool));
@@ -64,34 +69,40 @@ public:
 
     ~Workers() { stopAndJoin(); }
 
-    // Starts drawing frames start … start + count − 1 into the slots of `set`.
-    void run(int set, std::int64_t start, int count) {
-        std::lock_guard lock(mutex_);
-        job_ = {set, start, count};
-        ++generation_;
-        busy_ = static_cast<int>(threads_.size());
+    int batch() const { return static_cast<int>(renderers_.size()); }
+    std::int64_t released() const { return released_; }
+
+    // Lets the workers draw the next batch of frames (fewer at the end). Only the calling thread
+    // releases; it must have handed back the slots of the batch two before.
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = std::min(total_, released_ + batch());
+        }
         wake_.notify_all();
     }
 
-    // Waits until the batch started last is drawn and converted.
-    void wait() {
+    // Waits until frame f (released) is drawn and converted, and returns its slot.
+    Slot& take(std::int64_t f) {
+        Slot& slot = slots_[static_cast<std::size_t>(f % static_cast<std::int64_t>(slots_.size()))];
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
+        ready_.wait(lock, [&] { return slot.ready; });
+        return slot;
+    }
+
+    // Hands back the slot of frame f, taken and done with.
+    void handBack(std::int64_t f) {
+        std::lock_guard lock(mutex_);
+        slots_[static_cast<std::size_t>(f % static_cast<std::int64_t>(slots_.size()))].ready = false;
     }
 
 private:
-    struct Job {
-        int set = 0;
-        std::int64_t start = 0;
-        int count = 0;
-    };
-
     void stopAndJoin() {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
-            wake_.notify_all();
         }
+        wake_.notify_all();
         // A worker finishes the frame it is drawing before it sees the stop.
         for (auto& t : threads_)
             if (t.joinable()) t.join();
@@ -99,27 +110,27 @@ private:
     }
 
     void loop(int index) {
-        std::uint64_t seen = 0;
         for (;;) {
-            Job job;
+            std::int64_t f = 0;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                wake_.wait(lock, [&] { return stop_ || next_ < released_; });
                 if (stop_) return;
-                seen = generation_;
-                job = job_;
+                f = next_++;
             }
-            if (index < job.count) draw(index, job);
-            std::lock_guard lock(mutex_);
-            if (--busy_ == 0) done_.notify_all();
+            Slot& slot = slots_[static_cast<std::size_t>(f % static_cast<std::int64_t>(slots_.size()))];
+            draw(index, f, slot);
+            {
+                std::lock_guard lock(mutex_);
+                slot.ready = true;
+            }
+            ready_.notify_all();
         }
     }
 
-    void draw(int index, const Job& job) {
-        Slot& slot = sets_[job.set][static_cast<std::size_t>(index)];
+    void draw(int index, std::int64_t f, Slot& slot) {
         slot.converted = false;
         slot.renderError.clear();
-        const std::int64_t f = job.start + index;
         try {
             PixelBuffer& buffer = buffers_[static_cast<std::size_t>(index)];
             Bitmap bitmap(buffer.bgra.get(), size_.width, size_.height, buffer.stride);
@@ -141,8 +152,9 @@ private:
         }
     }
 
-    std::vector<Slot>* sets_;
+    std::vector<Slot> slots_;
     std::vector<PixelBuffer> buffers_;
+    std::int64_t total_;
     FrameSize size_;
     RateRatio rate_;
     bool unpremultiply_;
@@ -151,11 +163,10 @@ private:
     std::vector<std::thread> threads_;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    Job job_;
-    std::uint64_t generation_ = 0;
-    int busy_ = 0;
+    std::condition_variable wake_;  // frames were released, or stop
+    std::condition_variable ready_; // a slot became ready
+    std::int64_t released_ = 0;     // frames 0 … released − 1 may be drawn
+    std::int64_t next_ = 0;         // the next frame no worker has taken yet
     bool stop_ = false;
 };
 
@@ -172,8 +183,14 @@ std::vector<PixelBuffer> makeBuffers(int count, FrameSize size) {
 
 } // namespace
 
-int workerCount(int activeProcessors) {
+int workerCount(int activeProcessors, ExportCodec codec) {
     if (activeProcessors <= 1) return 1;
+    // A 1080p frame of the self-test's heaviest sample takes 7–11 ms to draw and convert and 30 ms
+    // to encode in ProRes 422 HQ (4K, ProRes 4444 with alpha: 39 and 132 ms): the workers get a
+    // quarter of the processors, the strip encoder the rest. Measured at 1080p on eight processors
+    // (medians of four): 2 workers and 6 encoder threads took 0.73 of the time of 4 and 4, and 0.85
+    // of 3 and 5.
+    if (isProRes(codec)) return std::clamp((activeProcessors + 2) / 4, 1, 4);
     return std::clamp(activeProcessors / 2, 1, 4);
 }
 
@@ -201,7 +218,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
         throw ExportError::setup("Die Animationsdauer ist ungültig.");
     }
     const int processors = activeProcessorCount();
-    const int workers = std::max(1, options.workers.value_or(workerCount(processors)));
+    const int workers = std::max(1, options.workers.value_or(workerCount(processors, settings.codec)));
     std::vector<std::unique_ptr<FrameRenderer>> renderers;
     for (int i = 0; i < workers; ++i) {
         std::unique_ptr<FrameRenderer> r;
@@ -233,9 +250,6 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
         encoderThreadCount(settings.codec, alphaOutput, size.width, size.height, processors, workers));
     VideoWriter writer(to, ws);
 
-    // Two sets of slots: the workers draw the next batch into one while this thread encodes the other.
-    std::vector<Slot> sets[2] = {std::vector<Slot>(static_cast<std::size_t>(workers)),
-                                 std::vector<Slot>(static_cast<std::size_t>(workers))};
     std::vector<PixelBuffer> buffers;
     try {
         buffers = makeBuffers(workers, size);
@@ -247,48 +261,34 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     std::unique_ptr<Workers> pool;
     try {
         frames = std::make_unique<VideoFramePool>(writer.frameFormat());
-        pool = std::make_unique<Workers>(std::move(renderers), std::move(buffers), sets, size, rate,
+        pool = std::make_unique<Workers>(std::move(renderers), std::move(buffers), total, size, rate,
                                          alphaOutput && settings.alphaMode == AlphaMode::straight, *frames);
     } catch (const std::exception& e) {
         throw ExportError::failed(std::string("Zeichenfläche konnte nicht erzeugt werden (") + e.what() +
                                   ")");
     }
 
-    auto batchSize = [&](std::int64_t start) {
-        return static_cast<int>(std::min<std::int64_t>(total - start, workers));
+    auto release = [&] {
+        if (isCancelled()) {
+            writer.cancel();
+            throw ExportError::cancelled();
+        }
+        pool->release();
     };
-    auto cancel = [&] {
-        writer.cancel();
-        throw ExportError::cancelled();
-    };
-
-    std::int64_t start = 0;
-    int set = 0;
-    if (isCancelled()) cancel();
-    pool->run(set, start, batchSize(start));
-    for (;;) {
-        const int count = batchSize(start);
-        pool->wait();
-        for (int i = 0; i < count; ++i) {
-            const Slot& slot = sets[set][static_cast<std::size_t>(i)];
-            if (!slot.renderError.empty())
-                throw ExportError::failed("Bild " + std::to_string(start + i) +
-                                          " konnte nicht gezeichnet werden (" + slot.renderError + ")");
-            if (!slot.converted) throw ExportError::failed("Pixelpuffer konnte nicht erzeugt werden");
-        }
-        const std::int64_t next = start + count;
-        if (next < total) {
-            if (isCancelled()) cancel();
-            pool->run(set ^ 1, next, batchSize(next));
-        }
-        for (int i = 0; i < count; ++i) {
-            const std::int64_t f = start + i;
-            writer.append(sets[set][static_cast<std::size_t>(i)].frame, f);
-            progress(static_cast<double>(f + 1) / static_cast<double>(total));
-        }
-        if (next >= total) break;
-        start = next;
-        set ^= 1;
+    // Two batches ahead: the workers draw the next while this thread encodes the frames before.
+    release();
+    if (pool->released() < total) release();
+    for (std::int64_t f = 0; f < total; ++f) {
+        Slot& slot = pool->take(f);
+        if (!slot.renderError.empty())
+            throw ExportError::failed("Bild " + std::to_string(f) + " konnte nicht gezeichnet werden (" +
+                                      slot.renderError + ")");
+        if (!slot.converted) throw ExportError::failed("Pixelpuffer konnte nicht erzeugt werden");
+        writer.append(slot.frame, f);
+        pool->handBack(f);
+        progress(static_cast<double>(f + 1) / static_cast<double>(total));
+        // A whole batch of slots is free again: the batch after the next may be drawn into it.
+        if ((f + 1) % pool->batch() == 0 && pool->released() < total) release();
     }
     writer.finish();
 }

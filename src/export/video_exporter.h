@@ -37,8 +37,10 @@ struct Options {
     std::optional<int> encoderThreads;
 };
 
-// 1 for one processor or fewer, else half the processors (rounded down), at most 4.
-int workerCount(int activeProcessors);
+// The drawing workers of an export in `codec`: for H.264 and HEVC 1 for one processor or fewer, else
+// half the processors (rounded down), at most 4; for ProRes, whose encoding takes about three times
+// the drawing's processor time, a quarter of the processors (rounded to the nearest), 1 to 4.
+int workerCount(int activeProcessors, ExportCodec codec);
 // The processors this process may run on.
 int activeProcessorCount();
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 extern "C" {
@@ -25,6 +26,7 @@ extern "C" {
 
 #include "export/export_error.h"
 #include "export/prores_bitstream.h"
+#include "export/prores_strips.h"
 #include "export/video_exporter.h"
 #include "export/yuv_convert.h"
 #include "model/german_reason.h"
@@ -218,24 +220,19 @@ int keyFrameInterval(RateRatio rate) {
     return static_cast<int>(std::round(rate.value()));
 }
 
-int encoderThreadCount(ExportCodec codec, bool alpha, int width, int height, int processors, int workers) {
+int encoderThreadCount(ExportCodec codec, bool /*alpha*/, int width, int height, int processors,
+                       int workers) {
     // The encoders' own choice (a thread per processor or more) competes with the drawing workers
     // and costs memory for nothing. Measured on 15 processors: ProRes at 1080p with 12 threads took
     // 0.87 of the time of its own 16 and 0.85 of the memory; H.264 at 2160p with 8 threads 0.87 of
     // the time of x264's 22 and 0.66 of the memory.
     const int spare = std::max(1, processors - workers);
-    const double pixels = static_cast<double>(width) * height;
     switch (codec) {
     case ExportCodec::prores422HQ:
-    case ExportCodec::prores4444: {
-        // Each ProRes thread holds a zeroed output buffer of 16 bytes per pixel and the frame it
-        // encodes (4, 6 or 8 bytes per pixel): 170–200 MB at 2160p. Threads beyond four gain
-        // little there, so the encoder's share stays within 700 MB, which keeps a 2160p export
-        // under 1.5 GB (3, 4 at 2160p; unbounded at 1080p).
-        const double frameBytes = codec == ExportCodec::prores422HQ ? 4 : alpha ? 8 : 6;
-        const int fit = static_cast<int>(700e6 / (pixels * (16 + frameBytes)));
-        return std::clamp(std::min(spare, fit), 1, 16);
-    }
+    case ExportCodec::prores4444:
+        // The strip encoder's threads share one set of output buffers, so they cost no memory:
+        // every processor the workers leave.
+        return spare;
     case ExportCodec::h264:
         // At 2160p each x264 thread holds about 75 MiB (a picture and its half-pixel planes):
         // more than eight threads gain nothing there.
@@ -437,6 +434,8 @@ std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
 }
 
 constexpr int kIoBufferSize = 1 << 20;
+// ProRes frames handed to the strip encoder and not yet muxed before append waits for the oldest.
+constexpr int kProResFramesAhead = 4;
 
 } // namespace
 
@@ -480,7 +479,8 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     codec_->color_range = AVCOL_RANGE_MPEG;
     // Every frame is a whole picture; QuickTime then records it ('fiel'), which editors read.
     codec_->field_order = AV_FIELD_PROGRESSIVE;
-    codec_->thread_count = settings.encoderThreads;
+    // ProRes frames are encoded in strips on the writer's own threads, never on this context.
+    codec_->thread_count = prores ? 1 : settings.encoderThreads;
     if (formatContext_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     // x265 takes its threads from its own parameters (FFmpeg passes it no thread count); without a
@@ -553,7 +553,17 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     stream->time_base = {1, rate.numerator};
     stream->avg_frame_rate = codec_->framerate;
     if (prores) {
-        rewrite_ = conformProRes;
+        const int threads = settings.encoderThreads > 0 ? settings.encoderThreads : activeProcessors();
+        try {
+            strips_ = std::make_unique<ProResStripEncoder>(encoder, *codec_, threads);
+        } catch (const std::bad_alloc&) {
+            throw ExportError::setup(encoderCannotStart(settings.codec, germanReasonForErrno(ENOMEM)));
+        } catch (const std::system_error& e) {
+            throw ExportError::setup(
+                encoderCannotStart(settings.codec, germanReasonForErrno(e.code().value())));
+        } catch (const std::runtime_error& e) {
+            throw ExportError::setup(encoderCannotStart(settings.codec, e.what()));
+        }
         // The sample description's depth: 32 when the frames carry alpha, 24 otherwise.
         stream->codecpar->bits_per_coded_sample = settings.alpha ? 32 : 24;
     } else if (settings.codec == ExportCodec::hevc) {
@@ -623,26 +633,12 @@ std::string frameNotWritten(std::int64_t frame, const std::string& reason) {
 
 } // namespace
 
-// FFmpeg's ProRes encoders write frames that editors misread: bitstream version 0 for 4:4:4,
-// reserved header bits set, alpha slices without their closing run code, and 16-bit alpha that is
-// the 10-bit alpha moved up, so that full opacity reads 65472. The rewrite makes each frame
-// conform; a frame it cannot read is refused, so the export fails.
-bool VideoWriter::conformProRes(std::vector<std::uint8_t>& bytes) {
-    try {
-        bytes = ProResBitstream::conform(bytes);
-        return true;
-    } catch (const ProResBitstream::FrameError&) {
-        return false;
-    }
-}
-
 void VideoWriter::fail(std::string message) {
     state_ = State::failed;
     throw ExportError::failed(std::move(message));
 }
 
 void VideoWriter::drain(std::optional<std::int64_t> appending) {
-    AVStream* stream = formatContext_->streams[0];
     // In the encoder's time base a frame lasts one tick.
     constexpr std::int64_t frameLength = 1;
     for (;;) {
@@ -665,31 +661,49 @@ void VideoWriter::drain(std::optional<std::int64_t> appending) {
                 packet_->dts = std::min(pts, *lastDts_ + frameLength);
         }
         lastDts_ = packet_->dts;
-        // Every frame lasts one frame length; the clip then ends at total × denominator ticks.
-        packet_->duration = frameLength;
-        av_packet_rescale_ts(packet_.get(), codec_->time_base, stream->time_base);
-        packet_->stream_index = stream->index;
-        if (rewrite_) {
-            std::vector<std::uint8_t> bytes(packet_->data, packet_->data + packet_->size);
-            if (!rewrite_(bytes)) {
-                av_packet_unref(packet_.get());
-                fail(frameNotWritten(frame, {}));
-            }
-            AVPacket* replaced = av_packet_alloc();
-            const bool made = replaced && av_new_packet(replaced, static_cast<int>(bytes.size())) >= 0 &&
-                              av_packet_copy_props(replaced, packet_.get()) >= 0;
-            if (made) std::copy(bytes.begin(), bytes.end(), replaced->data);
-            av_packet_unref(packet_.get());
-            if (!made) {
-                av_packet_free(&replaced);
-                fail(frameNotWritten(frame, avError(AVERROR(ENOMEM))));
-            }
-            av_packet_move_ref(packet_.get(), replaced);
-            av_packet_free(&replaced);
-        }
-        ret = av_interleaved_write_frame(formatContext_.get(), packet_.get()); // takes the packet's reference
-        if (ret < 0) fail(frameNotWritten(frame, avError(ret)));
+        mux(frame);
     }
+}
+
+void VideoWriter::muxOldestProRes() {
+    ProResStripEncoder::Encoded encoded = strips_->takeOldest();
+    if (encoded.failure)
+        fail(frameNotWritten(encoded.index,
+                             *encoded.failure == 0 ? std::string() : avError(*encoded.failure)));
+    if (av_new_packet(packet_.get(), static_cast<int>(encoded.bytes.size())) < 0)
+        fail(frameNotWritten(encoded.index, avError(AVERROR(ENOMEM))));
+    std::copy(encoded.bytes.begin(), encoded.bytes.end(), packet_->data);
+    packet_->pts = packet_->dts = encoded.index;
+    packet_->flags |= AV_PKT_FLAG_KEY;
+    mux(encoded.index);
+}
+
+void VideoWriter::mux(std::int64_t frame) {
+    AVStream* stream = formatContext_->streams[0];
+    // Every frame lasts one frame length; the clip then ends at total × denominator ticks.
+    packet_->duration = 1;
+    av_packet_rescale_ts(packet_.get(), codec_->time_base, stream->time_base);
+    packet_->stream_index = stream->index;
+    if (rewrite_) {
+        std::vector<std::uint8_t> bytes(packet_->data, packet_->data + packet_->size);
+        if (!rewrite_(bytes)) {
+            av_packet_unref(packet_.get());
+            fail(frameNotWritten(frame, {}));
+        }
+        AVPacket* replaced = av_packet_alloc();
+        const bool made = replaced && av_new_packet(replaced, static_cast<int>(bytes.size())) >= 0 &&
+                          av_packet_copy_props(replaced, packet_.get()) >= 0;
+        if (made) std::copy(bytes.begin(), bytes.end(), replaced->data);
+        av_packet_unref(packet_.get());
+        if (!made) {
+            av_packet_free(&replaced);
+            fail(frameNotWritten(frame, avError(AVERROR(ENOMEM))));
+        }
+        av_packet_move_ref(packet_.get(), replaced);
+        av_packet_free(&replaced);
+    }
+    const int ret = av_interleaved_write_frame(formatContext_.get(), packet_.get()); // takes the reference
+    if (ret < 0) fail(frameNotWritten(frame, avError(ret)));
 }
 
 void VideoWriter::refuseWhenClosed(const char* operation) const {
@@ -703,6 +717,17 @@ void VideoWriter::append(VideoFrame& frame, std::int64_t index) {
     AVFrame* f = frame.get();
     f->pts = index;
     f->pkt_duration = 1;
+    if (strips_) {
+        try {
+            strips_->submit(f, index);
+        } catch (const std::bad_alloc&) {
+            fail(frameNotWritten(index, avError(AVERROR(ENOMEM))));
+        }
+        // A few frames ahead, so that the threads have the next frame's strips when this one's
+        // run out.
+        while (strips_->pending() > kProResFramesAhead) muxOldestProRes();
+        return;
+    }
     const int ret = avcodec_send_frame(codec_.get(), f);
     if (ret < 0) fail(frameNotWritten(index, avError(ret)));
     drain(index);
@@ -711,9 +736,14 @@ void VideoWriter::append(VideoFrame& frame, std::int64_t index) {
 void VideoWriter::finish() {
     refuseWhenClosed("finish");
     if (state_ == State::failed) throw ExportError::failed("Datei konnte nicht abgeschlossen werden");
-    int ret = avcodec_send_frame(codec_.get(), nullptr);
-    if (ret < 0) fail(withReason("Datei konnte nicht abgeschlossen werden", ret));
-    drain(std::nullopt);
+    int ret = 0;
+    if (strips_) {
+        while (strips_->pending() > 0) muxOldestProRes();
+    } else {
+        ret = avcodec_send_frame(codec_.get(), nullptr);
+        if (ret < 0) fail(withReason("Datei konnte nicht abgeschlossen werden", ret));
+        drain(std::nullopt);
+    }
     state_ = State::closed; // nothing may be appended after the trailer
     ret = av_write_trailer(formatContext_.get());
     if (ret < 0) throw ExportError::failed(withReason("Datei konnte nicht abgeschlossen werden", ret));
@@ -730,6 +760,7 @@ void VideoWriter::finish() {
 
 void VideoWriter::cancel() {
     state_ = State::closed;
+    strips_.reset(); // its threads finish the strip at hand and stop
     if (file_) file_->discard();
 }
 

@@ -25,10 +25,12 @@ struct AVPacket;
 
 namespace kelvaron {
 
+class ProResStripEncoder;
+
 // Replaces the bytes of one encoded packet right after the encoder handed it over, before it is
 // muxed. It receives a copy of the packet's bytes and may change them (and their length) in place;
 // false refuses the packet, and the frame it belongs to is then reported as not written. The writer
-// chooses its own: every ProRes frame is made to conform (ProResBitstream::conform).
+// needs none of its own: ProRes frames already conform when the strip encoder hands them over.
 using PacketRewrite = std::function<bool(std::vector<std::uint8_t>& bytes)>;
 
 struct VideoWriterSettings {
@@ -45,7 +47,8 @@ struct VideoWriterSettings {
     std::int64_t bitRate = 0;
     int keyFrameInterval = 0;
     // Threads of the encoder (for HEVC its worker pool); 0 leaves the choice to the encoder (one or
-    // more per processor), for HEVC to encoderThreadCount on the active processors.
+    // more per processor), to the processors this process may use for ProRes, whose threads are the
+    // writer's own, and to encoderThreadCount on the active processors for HEVC.
     int encoderThreads = 0;
 };
 
@@ -197,8 +200,11 @@ private:
     // Muxes every packet the encoder has ready; `appending` is the frame being appended, none
     // while finishing.
     void drain(std::optional<std::int64_t> appending);
+    // Muxes the oldest ProRes frame of the strip encoder, waiting for it.
+    void muxOldestProRes();
+    // Muxes packet_, which holds frame `frame`'s bytes with its times in the encoder's time base.
+    void mux(std::int64_t frame);
     void refuseWhenClosed(const char* operation) const;
-    static bool conformProRes(std::vector<std::uint8_t>& bytes);
     [[noreturn]] void fail(std::string message);
 
     struct FormatClose {
@@ -224,6 +230,8 @@ private:
     std::unique_ptr<AVFormatContext, FormatClose> formatContext_;
     std::unique_ptr<AVCodecContext, CodecFree> codec_;
     std::unique_ptr<AVPacket, PacketFree> packet_;
+    // ProRes: the encoders of the strips and their threads (codec_ then only describes the track).
+    std::unique_ptr<ProResStripEncoder> strips_;
     std::optional<std::int64_t> lastDts_;
     State state_ = State::writing;
 };

@@ -1,6 +1,7 @@
 // The ProRes frame checker and rewrite on real frames of both FFmpeg ProRes encoders (alpha patterns
 // chosen to end slices on a difference, on a byte boundary, on runs) and on hand-made broken frames.
 #include "export/prores_bitstream.h"
+#include "export/prores_strips.h"
 
 #include <algorithm>
 #include <cmath>
@@ -688,6 +689,146 @@ TEST(ProResBitstream, RewrittenClipDecodesWithFfmpegToTheSameFrames) {
     const std::string sumsBefore = framemd5(before);
     EXPECT_EQ(std::count(sumsBefore.begin(), sumsBefore.end(), '\n'), 6) << sumsBefore;
     EXPECT_EQ(framemd5(after), sumsBefore);
+}
+
+// --- Strips --------------------------------------------------------------------------------------
+
+// Rows top … top + height − 1 of `full` as a picture of their own, sharing its pixels.
+Frame rowsOf(const AVFrame* full, int top, int height) {
+    Frame part(av_frame_alloc());
+    EXPECT_EQ(av_frame_ref(part.get(), full), 0);
+    for (int p = 0; p < AV_NUM_DATA_POINTERS && part->data[p]; ++p) part->data[p] += top * part->linesize[p];
+    part->height = height;
+    return part;
+}
+
+Bytes encodeConformed(const Encoder& e, const AVFrame* picture) {
+    CodecContext ctx = openEncoder(e, picture->width, picture->height);
+    Packet pkt(av_packet_alloc());
+    EXPECT_EQ(avcodec_send_frame(ctx.get(), picture), 0);
+    EXPECT_EQ(avcodec_receive_packet(ctx.get(), pkt.get()), 0);
+    return PB::conform(Bytes(pkt->data, pkt->data + pkt->size));
+}
+
+const Encoder kAw422{"prores_aw", 0, 0x00};
+
+// Strips encoded on their own and joined decode to exactly the strips' pictures one below the
+// other, in a frame that conforms and says the whole height; 4:2:2 and 4:4:4 with alpha, a last
+// strip of a part-filled macroblock row, strips of one row.
+TEST(ProResStrips, JoinedStripsDecodeToTheStripsOneBelowTheOther) {
+    struct Cut {
+        Encoder encoder;
+        int width;
+        std::vector<int> heights;
+    };
+    const Cut cuts[] = {{kAw16, 200, {48, 16, 13}}, {kAw422, 1920, {512, 568}}, {kAw16, 64, {16}}};
+    for (const Cut& cut : cuts) {
+        int height = 0;
+        for (int h : cut.heights) height += h;
+        SCOPED_TRACE(std::to_string(cut.width) + "x" + std::to_string(height));
+        const bool alpha = cut.encoder.alphaBits != 0;
+        Frame whole = makePicture(cut.width, height, disc(cut.width / 2, height / 2, height / 3.0), alpha);
+        std::vector<Bytes> strips;
+        std::vector<Decoded> decoded;
+        int top = 0;
+        for (int h : cut.heights) {
+            strips.push_back(encodeConformed(cut.encoder, rowsOf(whole.get(), top, h).get()));
+            decoded.push_back(decode(strips.back(), cut.width, h, alpha));
+            top += h;
+        }
+        const std::vector<std::span<const std::uint8_t>> parts(strips.begin(), strips.end());
+        const Bytes joined = PB::join(parts);
+        const PB::FrameReport report = PB::check(joined);
+        EXPECT_TRUE(report.conforms()) << report.error;
+        EXPECT_EQ(report.width, cut.width);
+        EXPECT_EQ(report.height, height);
+        const Decoded all = decode(joined, cut.width, height, alpha);
+        ASSERT_EQ(all.planes.size(), decoded.front().planes.size());
+        for (std::size_t p = 0; p < all.planes.size(); ++p) {
+            std::vector<std::uint16_t> stacked;
+            for (const Decoded& d : decoded)
+                stacked.insert(stacked.end(), d.planes[p].begin(), d.planes[p].end());
+            EXPECT_TRUE(all.planes[p] == stacked) << "plane " << p;
+        }
+    }
+}
+
+TEST(ProResStrips, StripsThatDoNotFitAreRefused) {
+    Frame a = makePicture(64, 32, disc(30, 16, 10), true);
+    Frame b = makePicture(80, 32, disc(30, 16, 10), true);
+    const Bytes wide = encodeConformed(kAw16, a.get());
+    const Bytes wider = encodeConformed(kAw16, b.get());
+    const Bytes partRow = encodeConformed(kAw16, rowsOf(a.get(), 0, 24).get());
+    const Bytes noAlpha = encodeConformed(kAw422, makePicture(64, 32, disc(30, 16, 10), false).get());
+    Bytes cut = wide;
+    cut.resize(cut.size() - 10);
+    const std::vector<std::vector<Bytes>> refused = {
+        {}, {wide, wider}, {partRow, wide}, {wide, noAlpha}, {wide, cut}};
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        const std::vector<std::span<const std::uint8_t>> parts(refused[i].begin(), refused[i].end());
+        EXPECT_THROW(PB::join(parts), PB::FrameError) << i;
+    }
+    // The same strips in a fitting order are joined.
+    const std::vector<std::span<const std::uint8_t>> fitting{wide, partRow};
+    EXPECT_EQ(PB::check(PB::join(fitting)).height, 56);
+}
+
+// The strip encoder hands the frames back in order, each the whole picture: alpha exactly as given,
+// colours as close to the source as the encoder gets on the whole picture.
+TEST(ProResStrips, EncoderGivesWholeFramesInOrder) {
+    struct Shape {
+        Encoder encoder;
+        int width, height, threads;
+    };
+    for (const Shape& s :
+         {Shape{kAw16, 1920, 1080, 5}, Shape{kAw422, 1280, 720, 3}, Shape{kAw16, 96, 16, 4}}) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        const bool alpha = s.encoder.alphaBits != 0;
+        CodecContext like = openEncoder(s.encoder, s.width, s.height);
+        ProResStripEncoder strips(like->codec, *like, s.threads);
+        EXPECT_EQ(strips.strips(), std::min(2 * s.threads, (s.height + 15) / 16));
+        std::vector<Frame> pictures;
+        for (int i = 0; i < 3; ++i) {
+            pictures.push_back(makePicture(s.width, s.height,
+                                           disc(s.width / 3 + 40 * i, s.height / 2, s.height / 3.0), alpha));
+            strips.submit(pictures.back().get(), 10 + i);
+        }
+        EXPECT_EQ(strips.pending(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const ProResStripEncoder::Encoded e = strips.takeOldest();
+            EXPECT_EQ(e.index, 10 + i);
+            ASSERT_FALSE(e.failure);
+            const PB::FrameReport report = PB::check(e.bytes);
+            EXPECT_TRUE(report.conforms()) << report.error;
+            EXPECT_EQ(report.height, s.height);
+            const Decoded got = decode(e.bytes, s.width, s.height, alpha);
+            const Decoded whole =
+                decode(encodeConformed(s.encoder, pictures[i].get()), s.width, s.height, alpha);
+            ASSERT_EQ(got.planes.size(), whole.planes.size());
+            if (alpha) {
+                EXPECT_TRUE(got.planes[3] == whole.planes[3]) << "alpha";
+            }
+            for (int p = 0; p < 3; ++p) {
+                // Error against the source (10 bits, decoded at 10 or 12): no worse than the whole
+                // picture's.
+                const AVFrame* src = pictures[i].get();
+                const int up = got.bitDepth - 10;
+                const int w = p == 0 || alpha ? s.width : s.width / 2;
+                int worstGot = 0, worstWhole = 0;
+                for (int y = 0; y < s.height; ++y) {
+                    auto* row = reinterpret_cast<const std::uint16_t*>(src->data[p] + y * src->linesize[p]);
+                    for (int x = 0; x < w; ++x) {
+                        const std::size_t at = std::size_t(y * w + x);
+                        const int want = int(row[x]) << up;
+                        worstGot = std::max(worstGot, std::abs(int(got.planes[p][at]) - want));
+                        worstWhole = std::max(worstWhole, std::abs(int(whole.planes[p][at]) - want));
+                    }
+                }
+                EXPECT_LE(worstGot, worstWhole) << "plane " << p;
+            }
+        }
+        EXPECT_EQ(strips.pending(), 0);
+    }
 }
 
 } // namespace

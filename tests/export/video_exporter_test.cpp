@@ -78,7 +78,12 @@ TEST(VideoExporter, WorkerCountRule) {
     const std::map<int, int> cases{{0, 1}, {1, 1}, {2, 1}, {3, 1},  {4, 2}, {5, 2},
                                    {6, 3}, {7, 3}, {8, 4}, {15, 4}, {64, 4}};
     for (auto [processors, workers] : cases)
-        EXPECT_EQ(VideoExporter::workerCount(processors), workers) << processors;
+        EXPECT_EQ(VideoExporter::workerCount(processors, ExportCodec::h264), workers) << processors;
+    const std::map<int, int> prores{{0, 1}, {1, 1},  {2, 1},  {4, 1}, {6, 2},
+                                    {8, 2}, {13, 3}, {15, 4}, {64, 4}};
+    for (auto [processors, workers] : prores)
+        for (ExportCodec codec : {ExportCodec::prores422HQ, ExportCodec::prores4444})
+            EXPECT_EQ(VideoExporter::workerCount(processors, codec), workers) << processors;
     EXPECT_GE(VideoExporter::activeProcessorCount(), 1);
 }
 

@@ -83,10 +83,9 @@ TEST(VideoWriter, EncoderThreadCounts) {
     };
     const Case cases[] = {
         {ExportCodec::prores422HQ, false, 1920, 1080, 15, 4, 11},
-        {ExportCodec::prores422HQ, false, 1920, 1080, 8, 4, 4}, // taskset to eight processors
-        {ExportCodec::prores422HQ, false, 3840, 2160, 15, 4, 4},
-        {ExportCodec::prores4444, true, 3840, 2160, 15, 4, 3},
-        {ExportCodec::prores4444, false, 2160, 3840, 15, 4, 3}, // portrait: the same pixels
+        {ExportCodec::prores422HQ, false, 1920, 1080, 8, 2, 6}, // taskset to eight processors
+        {ExportCodec::prores422HQ, false, 3840, 2160, 15, 4, 11},
+        {ExportCodec::prores4444, true, 3840, 2160, 15, 4, 11},
         {ExportCodec::prores4444, true, 3840, 2160, 2, 1, 1},
         {ExportCodec::h264, false, 1920, 1080, 15, 4, 11},
         {ExportCodec::h264, false, 1920, 1080, 1, 1, 1},
