@@ -244,12 +244,13 @@ struct Fix {
 
 // Where one slice's alpha data lies and which pixels it covers.
 struct AlphaSlice {
-    std::size_t at = 0;      // frame offset of the slice
-    std::size_t alphaAt = 0; // frame offset of its alpha data
-    std::size_t end = 0;     // frame offset right after the slice
-    int mbX = 0;             // first macroblock column
-    int mbY = 0;             // macroblock row
-    int mbs = 0;             // macroblocks across
+    std::size_t at = 0;         // frame offset of the slice
+    std::size_t alphaAt = 0;    // frame offset of its alpha data
+    std::size_t end = 0;        // frame offset right after the slice
+    int mbX = 0;                // first macroblock column
+    int mbY = 0;                // macroblock row
+    int mbs = 0;                // macroblocks across
+    std::vector<AlphaRun> runs; // its values as stored
 };
 
 struct Reading {
@@ -398,7 +399,10 @@ Reading read(std::span<const std::uint8_t> frame, bool collectFixes) {
             rep.error = sliceFault(i, "keine Alphadaten");
             return reading;
         }
-        const AlphaWalk walk = walkAlpha(slice.subspan(alphaAt), 256 * sliceMbs, rep.alphaBits, nullptr);
+        // The values are kept for a rewrite or a reading of the alpha, which need them all.
+        std::vector<AlphaRun> runs;
+        const AlphaWalk walk =
+            walkAlpha(slice.subspan(alphaAt), 256 * sliceMbs, rep.alphaBits, collectFixes ? &runs : nullptr);
         if (walk.end == AlphaEnd::fault) {
             rep.error = sliceFault(i, walk.fault);
             return reading;
@@ -407,7 +411,7 @@ Reading read(std::span<const std::uint8_t> frame, bool collectFixes) {
         maximum = std::max(maximum, walk.maximum);
         if (collectFixes)
             reading.alphaSlices.push_back(
-                {sliceAt, sliceAt + alphaAt, sliceAt + sliceSize, mbX, mbY, sliceMbs});
+                {sliceAt, sliceAt + alphaAt, sliceAt + sliceSize, mbX, mbY, sliceMbs, std::move(runs)});
         if (walk.end == AlphaEnd::padding || walk.end == AlphaEnd::noPadding) {
             ++rep.unterminatedSlices;
             const bool extraByte = walk.end == AlphaEnd::noPadding;
@@ -469,9 +473,7 @@ std::vector<std::uint8_t> widenAlpha(std::span<const std::uint8_t> frame, const 
     std::vector<AlphaRun> runs;
     for (std::size_t i = 0; i < reading.alphaSlices.size(); ++i) {
         const AlphaSlice& slice = reading.alphaSlices[i];
-        runs.clear();
-        walkAlpha(frame.subspan(slice.alphaAt, slice.end - slice.alphaAt), 256 * slice.mbs, rep.alphaBits,
-                  &runs);
+        runs = slice.runs;
         // Widening keeps different values different, but a stored difference of zero may have
         // split one value in two runs.
         std::size_t merged = 0;
@@ -611,11 +613,8 @@ std::vector<std::uint16_t> alphaPlane(std::span<const std::uint8_t> frame) {
     std::vector<std::uint16_t> plane;
     if (rep.alphaBits == 0) return plane;
     plane.resize(std::size_t(rep.width) * std::size_t(rep.height));
-    std::vector<AlphaRun> runs;
     for (const AlphaSlice& slice : reading.alphaSlices) {
-        runs.clear();
-        walkAlpha(frame.subspan(slice.alphaAt, slice.end - slice.alphaAt), 256 * slice.mbs, rep.alphaBits,
-                  &runs);
+        const std::vector<AlphaRun>& runs = slice.runs;
         // The slice's values run row by row over its 16 lines; what lies outside the picture is fill.
         const int across = 16 * slice.mbs;
         int index = 0;

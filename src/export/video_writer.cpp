@@ -3,9 +3,11 @@
 #include "export/video_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <mutex>
 #include <optional>
@@ -390,15 +392,51 @@ bool FrameConverter::convert(const Bitmap& bgra, VideoFrame& out) {
     return true;
 }
 
+namespace {
+
+// straight[a][c] = c × 255 ÷ a, rounded, capped at 255, for 0 < a < 255: one look-up per colour byte
+// instead of a division.
+using StraightTable = std::array<std::array<std::uint8_t, 256>, 256>;
+
+const StraightTable& straightTable() {
+    static const StraightTable table = [] {
+        StraightTable t{};
+        for (unsigned a = 1; a < 255; ++a)
+            for (unsigned c = 0; c < 256; ++c)
+                t[a][c] = static_cast<std::uint8_t>(std::min(255u, (c * 255u + a / 2) / a));
+        return t;
+    }();
+    return table;
+}
+
+inline void unpremultiplyPixel(std::uint8_t* p, const StraightTable& table) {
+    const unsigned a = p[3];
+    if (a == 0 || a == 255) return;
+    const auto& row = table[a];
+    p[0] = row[p[0]];
+    p[1] = row[p[1]];
+    p[2] = row[p[2]];
+}
+
+} // namespace
+
 void unpremultiply(Bitmap& bitmap) {
+    const StraightTable& table = straightTable();
+    // The alpha bytes of two BGRA pixels read as one little-endian 64-bit word.
+    constexpr std::uint64_t kAlphaBytes = 0xFF000000FF000000ull;
     for (int y = 0; y < bitmap.height(); ++y) {
         std::uint8_t* p = bitmap.data() + static_cast<size_t>(y) * bitmap.stride();
-        for (int x = 0; x < bitmap.width(); ++x, p += 4) {
-            const unsigned a = p[3];
-            if (a == 0 || a == 255) continue;
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<std::uint8_t>(std::min(255u, (p[c] * 255u + a / 2) / a));
+        int x = 0;
+        // Eight pixels at a time: most of a frame is fully transparent or fully opaque, which stays.
+        for (; x + 8 <= bitmap.width(); x += 8, p += 32) {
+            std::uint64_t w[4];
+            std::memcpy(w, p, sizeof w);
+            const std::uint64_t any = (w[0] | w[1] | w[2] | w[3]) & kAlphaBytes;
+            const std::uint64_t all = (w[0] & w[1] & w[2] & w[3]) & kAlphaBytes;
+            if (any == 0 || all == kAlphaBytes) continue;
+            for (int i = 0; i < 8; ++i) unpremultiplyPixel(p + 4 * i, table);
         }
+        for (; x < bitmap.width(); ++x, p += 4) unpremultiplyPixel(p, table);
     }
 }
 

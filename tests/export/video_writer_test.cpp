@@ -182,6 +182,30 @@ TEST(VideoWriter, UnpremultiplyRestoresStraightColours) {
     unpremultiply(b);
     for (size_t i = 0; i < std::size(cases); ++i)
         for (int y = 0; y < 2; ++y) EXPECT_EQ(b.pixel(static_cast<int>(i), y), cases[i].straight) << i;
+
+    // Every alpha with every colour byte, in rows of 259 pixels (runs of eight and a remainder),
+    // each row's start shifted so that transparent, opaque and mixed pixels share runs of eight.
+    Bitmap all(259, 256);
+    for (int a = 0; a < 256; ++a)
+        for (int x = 0; x < all.width(); ++x) {
+            std::uint8_t* p = all.data() + a * all.stride() + x * 4;
+            const int alpha = (x + a) % 16 < 5 ? a : (x % 3 == 0 ? 0 : 255);
+            p[0] = p[1] = p[2] = static_cast<std::uint8_t>((x * 7 + a) % 256);
+            p[3] = static_cast<std::uint8_t>(alpha);
+        }
+    Bitmap expected(all.width(), all.height());
+    std::memcpy(expected.data(), all.data(), static_cast<std::size_t>(all.stride()) * all.height());
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            std::uint8_t* p = expected.data() + y * expected.stride() + x * 4;
+            const unsigned alpha = p[3];
+            if (alpha == 0 || alpha == 255) continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::min(255u, (p[c] * 255u + alpha / 2) / alpha));
+        }
+    unpremultiply(all);
+    EXPECT_EQ(std::memcmp(all.data(), expected.data(), static_cast<std::size_t>(all.stride()) * all.height()),
+              0);
 }
 
 // A packet the rewrite refuses fails the frame it belongs to, counted from 0, with no reason given;
