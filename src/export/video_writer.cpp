@@ -236,14 +236,22 @@ int encoderThreadCount(ExportCodec codec, bool /*alpha*/, int width, int height,
         // every processor the workers leave.
         return spare;
     case ExportCodec::h264:
-        // At 2160p each x264 thread holds about 75 MiB (a picture and its half-pixel planes):
-        // more than eight threads gain nothing there.
-        return std::clamp(largeFrame(width, height) ? std::min(spare, 8) : spare, 1, 16);
+        // A thread per processor: x264 fills the time the workers leave. Measured at 1080p on eight
+        // processors (fastest of four or five against the ffmpeg program): 4 threads 0.93 of its
+        // time, 8 threads 0.81–0.85, 12 threads 0.80–0.86; on 15 processors 11 and 15 threads
+        // 0.60–0.67. At 2160p each thread holds about 75 MiB (a picture and its half-pixel planes),
+        // so at most eight there: on 15 processors 8 threads took 2.58 s against 2.75 s with 11 and
+        // 1920 MiB against 2150 MiB; on eight processors 4 threads 1.09 and 8 threads 0.88 of the
+        // ffmpeg program's time.
+        return std::clamp(processors, 1, largeFrame(width, height) ? 8 : 16);
     case ExportCodec::hevc:
-        // x265's worker pool: the processors, at most 8. Measured on 15 processors: as fast as
-        // x265's own choice of 15 pool threads (0.84 of its wall time at 1080p, the median of seven
-        // paired runs), with less memory.
-        return std::clamp(processors, 1, 8);
+        // x265's worker pool: half as many threads again as processors, at most 16, as x265 itself
+        // takes more threads than the processors it may use; a thread costs less than 1 MiB. Measured
+        // against the ffmpeg program (x265's own 15 threads on this machine; fastest of four to six):
+        // at 2160p on 15 processors a pool of 8 took 1.04 of its time, 12 and 16 0.87–0.89; on eight
+        // processors 8 took 0.93, 12 0.82; at 1080p on eight processors 8 took 0.95–1.05, 12 and 15
+        // 0.86–0.93.
+        return std::clamp(processors * 3 / 2, 1, 16);
     }
     return 0;
 }
@@ -522,7 +530,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     if (formatContext_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     // x265 takes its threads from its own parameters (FFmpeg passes it no thread count); without a
-    // count the pool is sized for the processors, so that it never takes every one of them.
+    // count the pool is sized for the active processors.
     const int encoderThreads = settings.codec == ExportCodec::hevc && settings.encoderThreads <= 0
                                    ? encoderThreadCount(settings.codec, false, settings.width,
                                                         settings.height, activeProcessors(), 0)
@@ -553,10 +561,9 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
         codec_->gop_size = settings.keyFrameInterval;
         av_dict_set(&encoderOptions, "preset", encoderPreset(settings.codec), 0);
         av_dict_set(&encoderOptions, "profile", "main", 0);
-        // x265 writes to standard error itself, past FFmpeg's log level. Its thread pool and frame
-        // threads bounded (x265 takes every processor otherwise): more threads do not make the
-        // export faster, since the exporter draws at most four frames at once, but each one costs
-        // memory.
+        // x265 writes to standard error itself, past FFmpeg's log level. Its pool and frame threads
+        // are the export's (see encoderThreadCount): x265 would size them for every processor of the
+        // machine, whichever it may run on.
         av_dict_set(&encoderOptions, "x265-params",
                     joinedParameters(x265Parameters(settings.width, settings.height, rate, settings.bitRate),
                                      threading)
