@@ -5,7 +5,9 @@
 #   bench/export.sh [build folder]            (default: build)
 # KELVARON_BENCH_RESOLUTION=uhd2160 measures 3840 × 2160 instead of 1920 × 1080 (the dump then takes
 # 4.2 GB in the temporary folder); KELVARON_BENCH_CPUS=0-7 runs both sides on those processors only;
-# KELVARON_BENCH_CODECS="prores4444 h264" measures only those.
+# KELVARON_BENCH_CODECS="prores4444 h264" measures only those. The ffmpeg program leaves thread counts
+# and buffering that keeps the stream (x264's sync-lookahead) to the encoder; KELVARON_BENCH_REFERENCE=ours
+# hands it the export's own instead.
 # Extra: KELVARON_BENCH_4K=1 also times a 5 s 4K HEVC clip at 50 fps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +27,7 @@ case $resolution in
   uhd2160) dims=3840x2160 ;;
   *) echo "unbekannte Auflösung $resolution" >&2; exit 2 ;;
 esac
+reference=${KELVARON_BENCH_REFERENCE:-encoder}
 pin=()
 [ -n "${KELVARON_BENCH_CPUS:-}" ] && pin=(taskset -c "$KELVARON_BENCH_CPUS")
 measure() { # file, command…: appends "seconds kilobytes" of one run of the command to file
@@ -35,13 +38,14 @@ fastest() { sort -n "$1" | head -1; }
 
 printf '%-12s %-16s %7s %7s %6s %11s %7s %7s %6s %10s %10s\n' codec sample "a s" "b s" "a/b" "pairs" \
   "a MiB" "b MiB" "a/b" "a bytes" "b bytes"
-echo "$resolution ($dims), processors: ${KELVARON_BENCH_CPUS:-all}, fastest of $runs runs each"
+echo "$resolution ($dims), processors: ${KELVARON_BENCH_CPUS:-all}, fastest of $runs runs each, reference threads: $reference"
 for codec in ${KELVARON_BENCH_CODECS:-prores422HQ prores4444 h264 hevc}; do
   ext=mp4; case $codec in prores*) ext=mov ;; esac
   sample=04_kontur_schatten; [ "$codec" = prores4444 ] && sample=07_transparent
   "$tool" dump --codec "$codec" --sample "$sample" --resolution "$resolution" --out "$work/frames.bgra"
   # The encoder settings as our export would choose them on the processors the runs get.
-  read -r -a args <<<"$("${pin[@]}" "$tool" ffmpeg-args --codec "$codec" --sample "$sample" --resolution "$resolution")"
+  read -r -a args <<<"$("${pin[@]}" "$tool" ffmpeg-args --codec "$codec" --sample "$sample" --resolution "$resolution" \
+    --threading "$reference")"
   rm -f "$work/a.txt" "$work/b.txt"
   for _ in $(seq "$runs"); do
     measure "$work/a.txt" "$tool" export --codec "$codec" --sample "$sample" --resolution "$resolution" \

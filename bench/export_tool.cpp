@@ -5,7 +5,7 @@
 //   export_tool export --codec C [--sample S] [--resolution R] [--rate F] [--workers N]
 //                      [--encoder-threads N] --out FILE
 //   export_tool dump   --codec C [--sample S] [--resolution R] [--rate F] --out FILE
-//   export_tool ffmpeg-args --codec C [--resolution R] [--rate F]
+//   export_tool ffmpeg-args --codec C [--resolution R] [--rate F] [--threading ours]
 //
 // Samples are the self-test's documents by name: "04_kontur_schatten" by default, "07_transparent"
 // for ProRes 4444.
@@ -86,7 +86,13 @@ int main(int argc, char** argv) {
     const RateRatio rate = ratio(settings.frameRate);
 
     if (args.command == "ffmpeg-args") {
-        // The encoder and settings of VideoWriter, spelled for the command-line program.
+        // The encoder and settings of VideoWriter, spelled for the command-line program. Thread
+        // counts and buffering stay the encoder's own unless "--threading ours" asks for the export's.
+        const bool ours = args.get("threading") == "ours";
+        const int processors = VideoExporter::activeProcessorCount();
+        const int threads =
+            encoderThreadCount(settings.codec, transparent, size.width, size.height, processors,
+                               VideoExporter::workerCount(processors, settings.codec));
         const int k = keyFrameInterval(rate);
         const std::int64_t bits = averageBitRate(settings.codec, size.width, size.height, rate);
         std::string a =
@@ -101,16 +107,26 @@ int main(int argc, char** argv) {
         case ExportCodec::prores4444:
             a += " -profile:v 4";
             break;
-        case ExportCodec::h264:
+        case ExportCodec::h264: {
+            std::string params = x264Parameters(size.width, size.height);
+            if (ours) {
+                a += " -threads " + std::to_string(threads);
+                const std::string threading =
+                    encoderThreading(settings.codec, size.width, size.height, threads);
+                if (!threading.empty()) params += ":" + threading;
+            }
             a += std::string(" -preset ") + encoderPreset(settings.codec) +
-                 " -profile:v high -coder 1 -x264-params force-cfr=1 -b:v " + std::to_string(bits) + " -g " +
-                 std::to_string(k);
+                 " -profile:v high -coder 1 -x264-params " + params + " -b:v " + std::to_string(bits) +
+                 " -g " + std::to_string(k);
             break;
-        case ExportCodec::hevc:
+        }
+        case ExportCodec::hevc: {
+            std::string params = x265Parameters(size.width, size.height, rate, bits);
+            if (ours) params += ":" + encoderThreading(settings.codec, size.width, size.height, threads);
             a += std::string(" -preset ") + encoderPreset(settings.codec) + " -profile:v main -b:v " +
-                 std::to_string(bits) + " -g " + std::to_string(k) + " -tag:v hvc1 -x265-params " +
-                 x265Parameters(size.width, size.height, rate, bits);
+                 std::to_string(bits) + " -g " + std::to_string(k) + " -tag:v hvc1 -x265-params " + params;
             break;
+        }
         }
         a += " -video_track_timescale " + std::to_string(rate.numerator);
         std::printf("%s\n", a.c_str());

@@ -78,6 +78,12 @@ void tagBT709(AVFrame* f) {
     if (f->format == AV_PIX_FMT_YUV420P) f->chroma_location = AVCHROMA_LOC_LEFT;
 }
 
+// Two x264 or x265 parameter lists as one; either may be empty.
+std::string joinedParameters(const std::string& first, const std::string& second) {
+    if (first.empty() || second.empty()) return first + second;
+    return first + ":" + second;
+}
+
 std::string encoderCannotStart(ExportCodec codec, const std::string& reason) {
     return std::string("Der Encoder ") + encoderName(codec) + " kann nicht starten (" + reason + ")";
 }
@@ -86,19 +92,18 @@ int activeProcessors() {
     return std::max(1, VideoExporter::activeProcessorCount());
 }
 
-// x265's worker pool: the processors, at most 8; frame threads as x265 itself would choose for that
-// pool. Measured on 15 processors: as fast as x265's own choice of 15 pool threads (0.84 of its wall
-// time at 1080p, the median of seven paired runs), with less memory.
-int hevcPoolThreads(int processors) {
-    return std::clamp(processors, 1, 8);
+// Frames above 2560 × 1440 (2160p landscape or portrait), where the frames the encoders hold decide
+// the memory of an export more than anything else.
+bool largeFrame(int width, int height) {
+    return static_cast<std::int64_t>(width) * height > 2560 * 1440;
 }
-int hevcFrameThreads(int processors) {
-    const int pool = hevcPoolThreads(processors);
-    return pool >= 8 ? 3 : pool >= 4 ? 2 : 1;
-}
-std::string hevcParameters(int processors) {
-    return "log-level=error:pools=" + std::to_string(hevcPoolThreads(processors)) +
-           ":frame-threads=" + std::to_string(hevcFrameThreads(processors));
+
+// x265's worker pool is the encoder thread count of an HEVC export (see encoderThreadCount); frame
+// threads as x265 itself would choose for that pool, at most two for large frames: each frame thread
+// holds its own analysis of a whole picture, about 100 MiB at 2160p.
+int hevcFrameThreads(int poolThreads, int width, int height) {
+    const int frames = poolThreads >= 8 ? 3 : poolThreads >= 4 ? 2 : 1;
+    return largeFrame(width, height) ? std::min(frames, 2) : frames;
 }
 
 // The address space this process may still take: its limit less what it holds; none without a limit.
@@ -118,9 +123,9 @@ std::optional<std::uint64_t> addressSpaceLeft() {
 // What x265 takes with these settings, measured at 1080p and 4K: about 200 bytes a pixel (its
 // frames, lookahead and analysis), a stack of 8 MiB per thread, and the exporter's own frames in
 // flight (two batches of up to four BGRA frames, 32 bytes a pixel) with room for the drawing.
-std::uint64_t hevcAddressSpace(int width, int height, int processors) {
+std::uint64_t hevcAddressSpace(int width, int height, int poolThreads) {
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    const int threads = hevcPoolThreads(processors) + hevcFrameThreads(processors) + 2;
+    const int threads = poolThreads + hevcFrameThreads(poolThreads, width, height) + 2;
     return pixels * (200 + 32) + static_cast<std::uint64_t>(threads) * (8u << 20) + (64u << 20);
 }
 
@@ -217,7 +222,7 @@ int keyFrameInterval(RateRatio rate) {
     return static_cast<int>(std::round(rate.value()));
 }
 
-int encoderThreadCount(ExportCodec codec, bool /*alpha*/, int /*width*/, int /*height*/, int processors,
+int encoderThreadCount(ExportCodec codec, bool /*alpha*/, int width, int height, int processors,
                        int workers) {
     // The encoders' own choice (a thread per processor or more) competes with the drawing workers
     // and costs memory for nothing. Measured on 15 processors: ProRes at 1080p with 12 threads took
@@ -231,21 +236,52 @@ int encoderThreadCount(ExportCodec codec, bool /*alpha*/, int /*width*/, int /*h
         // every processor the workers leave.
         return spare;
     case ExportCodec::h264:
-        return std::clamp(spare, 1, 16);
+        // At 2160p each x264 thread holds about 75 MiB (a picture and its half-pixel planes):
+        // more than eight threads gain nothing there.
+        return std::clamp(largeFrame(width, height) ? std::min(spare, 8) : spare, 1, 16);
     case ExportCodec::hevc:
-        return 0;
+        // x265's worker pool: the processors, at most 8. Measured on 15 processors: as fast as
+        // x265's own choice of 15 pool threads (0.84 of its wall time at 1080p, the median of seven
+        // paired runs), with less memory.
+        return std::clamp(processors, 1, 8);
     }
     return 0;
 }
 
+std::string x264Parameters(int width, int height) {
+    std::string params = "force-cfr=1";
+    // x264 holds every frame of its lookahead (about 25 MiB each at 2160p): five instead of the
+    // preset's 20 frames.
+    if (largeFrame(width, height)) params += ":rc-lookahead=5";
+    return params;
+}
+
 std::string x265Parameters(int width, int height, RateRatio rate, std::int64_t bitRate) {
-    std::string params = hevcParameters(activeProcessors()) + ":open-gop=0";
+    std::string params = "log-level=error:open-gop=0";
+    // x265 holds every frame of its lookahead: five instead of the preset's ten at 2160p.
+    if (largeFrame(width, height)) params += ":rc-lookahead=5";
     const HevcLevel& level = hevcLevel(width, height, rate);
     if (bitRate > level.mainBitRate * 1000) {
         params += ":vbv-maxrate=" + std::to_string(level.mainBitRate) +
                   ":vbv-bufsize=" + std::to_string(level.mainBuffer);
     }
     return params;
+}
+
+std::string encoderThreading(ExportCodec codec, int width, int height, int threads) {
+    switch (codec) {
+    case ExportCodec::h264:
+        // x264 keeps bframes + 1 frames ahead of its lookahead thread; one is enough to keep that
+        // thread busy, and the stream stays the same.
+        return largeFrame(width, height) ? "sync-lookahead=1" : "";
+    case ExportCodec::hevc: {
+        const int pool = std::max(1, threads);
+        return "pools=" + std::to_string(pool) +
+               ":frame-threads=" + std::to_string(hevcFrameThreads(pool, width, height));
+    }
+    default:
+        return "";
+    }
 }
 
 // --- VideoFrame ---------------------------------------------------------------------------------
@@ -485,6 +521,14 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     codec_->thread_count = prores ? 1 : settings.encoderThreads;
     if (formatContext_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
+    // x265 takes its threads from its own parameters (FFmpeg passes it no thread count); without a
+    // count the pool is sized for the processors, so that it never takes every one of them.
+    const int encoderThreads = settings.codec == ExportCodec::hevc && settings.encoderThreads <= 0
+                                   ? encoderThreadCount(settings.codec, false, settings.width,
+                                                        settings.height, activeProcessors(), 0)
+                                   : settings.encoderThreads;
+    const std::string threading =
+        encoderThreading(settings.codec, settings.width, settings.height, encoderThreads);
     AVDictionary* encoderOptions = nullptr;
     switch (settings.codec) {
     case ExportCodec::prores422HQ:
@@ -501,19 +545,23 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
         av_dict_set(&encoderOptions, "coder", "1", 0); // CABAC
         // A constant rate, so that the stream's timing says so (fixed_frame_rate_flag): a stream
         // copied out of the container then still plays at its rate and reads as constant.
-        av_dict_set(&encoderOptions, "x264-params", "force-cfr=1", 0);
+        av_dict_set(&encoderOptions, "x264-params",
+                    joinedParameters(x264Parameters(settings.width, settings.height), threading).c_str(), 0);
         break;
     case ExportCodec::hevc:
         codec_->bit_rate = settings.bitRate;
         codec_->gop_size = settings.keyFrameInterval;
         av_dict_set(&encoderOptions, "preset", encoderPreset(settings.codec), 0);
         av_dict_set(&encoderOptions, "profile", "main", 0);
-        // x265 writes to standard error itself, past FFmpeg's log level.
-        // Its thread pool and frame threads bounded (x265 takes every processor otherwise): more
-        // threads do not make the export faster, since the exporter draws at most four frames at
-        // once, but each one costs memory.
+        // x265 writes to standard error itself, past FFmpeg's log level. Its thread pool and frame
+        // threads bounded (x265 takes every processor otherwise): more threads do not make the
+        // export faster, since the exporter draws at most four frames at once, but each one costs
+        // memory.
         av_dict_set(&encoderOptions, "x265-params",
-                    x265Parameters(settings.width, settings.height, rate, settings.bitRate).c_str(), 0);
+                    joinedParameters(x265Parameters(settings.width, settings.height, rate, settings.bitRate),
+                                     threading)
+                        .c_str(),
+                    0);
         break;
     }
     // x265 does not survive running out of memory while it starts or encodes: it waits for ever on
@@ -522,7 +570,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     if (settings.codec == ExportCodec::hevc) {
         tameArenasUnderAddressLimit();
         const std::optional<std::uint64_t> left = addressSpaceLeft();
-        if (left && *left < hevcAddressSpace(settings.width, settings.height, activeProcessors())) {
+        if (left && *left < hevcAddressSpace(settings.width, settings.height, encoderThreads)) {
             av_dict_free(&encoderOptions);
             throw ExportError::setup(encoderCannotStart(settings.codec, germanReasonForErrno(ENOMEM)));
         }

@@ -46,8 +46,9 @@ struct VideoWriterSettings {
     // ProRes takes neither.
     std::int64_t bitRate = 0;
     int keyFrameInterval = 0;
-    // Threads of the encoder; 0 leaves the choice to the encoder (one or more per processor), and
-    // to the processors this process may use for ProRes, whose threads are the writer's own.
+    // Threads of the encoder (for HEVC its worker pool); 0 leaves the choice to the encoder (one or
+    // more per processor), to the processors this process may use for ProRes, whose threads are the
+    // writer's own, and to encoderThreadCount on the active processors for HEVC.
     int encoderThreads = 0;
 };
 
@@ -62,16 +63,25 @@ std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio 
 int keyFrameInterval(RateRatio rate);
 
 // The encoder threads of an export that draws on `workers` threads with `processors` active
-// processors (see the definition for the measurements behind it); 0 for HEVC, whose encoder sizes
-// its own thread pools.
+// processors (see the definition for the measurements behind it); for HEVC the size of x265's
+// worker pool.
 int encoderThreadCount(ExportCodec codec, bool alpha, int width, int height, int processors, int workers);
 
-// The x265 parameters of an HEVC track: quiet, its threads bounded, closed groups of pictures
-// (every key frame an IDR frame, so that a seek to any frame shows that frame), and Main tier at the
-// lowest level that holds the frame size and rate: where the average bit rate lies above that
-// level's Main-tier limit, the rate and buffer of the VBV are capped at the limit, since the encoder
-// would otherwise signal High tier, which decoders limited to Main tier refuse.
+// The x264 parameters of an H.264 track: a constant rate (force-cfr) and, above 1440p, a shorter
+// lookahead, which bounds the frames x264 holds.
+std::string x264Parameters(int width, int height);
+
+// The x265 parameters of an HEVC track: quiet, closed groups of pictures (every key frame an IDR
+// frame, so that a seek to any frame shows that frame), a shorter lookahead above 1440p, and Main
+// tier at the lowest level that holds the frame size and rate: where the average bit rate lies above
+// that level's Main-tier limit, the rate and buffer of the VBV are capped at the limit, since the
+// encoder would otherwise signal High tier, which decoders limited to Main tier refuse.
 std::string x265Parameters(int width, int height, RateRatio rate, std::int64_t bitRate);
+
+// How x264 or x265 runs with `threads` encoder threads at this frame size, added to the parameters
+// above: for x264 how far its lookahead thread runs ahead (the stream stays the same), for x265 its
+// pool and frame threads. Empty where the encoder's own choice stands.
+std::string encoderThreading(ExportCodec codec, int width, int height, int threads);
 
 // One frame in the encoder's pixel format. Move-only; owns its AVFrame. After it was appended the
 // encoder may still read its pixels, so the next conversion into it takes fresh memory in that case.

@@ -212,6 +212,47 @@ TEST(VideoExporter, EncodersGetTheRateAndKeyFrameInterval) {
     }
 }
 
+// What reaches the encoders, read from their own records in the stream: the thread count asked for
+// (x265 takes it as its pool, with frame threads to match), and at 2160p the shorter lookahead that
+// bounds the frames they hold; smaller frames keep the presets' lookahead.
+TEST(VideoExporter, EncodersGetTheirThreadsAndLookahead) {
+    ScratchDir dir;
+    struct Case {
+        ExportCodec codec;
+        ExportResolution resolution;
+        int threads;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {ExportCodec::h264, ExportResolution::qhd1440, 3, {" threads=3 ", "rc_lookahead=20 "}},
+        {ExportCodec::h264, ExportResolution::uhd2160, 5, {" threads=5 ", "rc_lookahead=5 "}},
+        {ExportCodec::hevc,
+         ExportResolution::qhd1440,
+         9,
+         {"numa-pools=9 ", "frame-threads=3 ", "rc-lookahead=10 "}},
+        {ExportCodec::hevc,
+         ExportResolution::uhd2160,
+         9,
+         {"numa-pools=9 ", "frame-threads=2 ", "rc-lookahead=5 "}},
+        {ExportCodec::hevc, ExportResolution::uhd2160, 3, {"numa-pools=3 ", "frame-threads=1 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.codec)) + " " + std::string(rawValue(c.resolution)) + " " +
+                     std::to_string(c.threads));
+        const fs::path file = dir / "clip.mp4";
+        Calls calls;
+        VideoExporter::Options options;
+        options.workers = 1;
+        options.encoderThreads = c.threads;
+        exportWith(pattern(), lasting(0.001), {c.codec, c.resolution, FrameRate::fps25},
+                   CanvasFormat::landscape, file, calls, 0, options);
+        const std::vector<std::uint8_t> bytes = readFile(file);
+        const std::string text(bytes.begin(), bytes.end());
+        for (const std::string& option : c.expected)
+            EXPECT_NE(text.find(option), std::string::npos) << option;
+    }
+}
+
 // The container boxes that players and editors read: colour description, sample entry and depth.
 TEST(VideoExporter, ContainerBoxes) {
     ScratchDir dir;

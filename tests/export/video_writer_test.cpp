@@ -73,8 +73,8 @@ TEST(VideoWriter, BitRatesAndKeyFrameIntervals) {
         EXPECT_EQ(keyFrameInterval(ratio(allFrameRates[i])), k[i]);
 }
 
-// Encoder threads: what the drawing workers leave of the processors, ProRes bounded by its memory at
-// 2160p, HEVC left to its own pools.
+// Encoder threads: what the drawing workers leave of the processors, ProRes and H.264 bounded by
+// their memory at 2160p; HEVC's pool the processors, at most eight.
 TEST(VideoWriter, EncoderThreadCounts) {
     struct Case {
         ExportCodec codec;
@@ -89,7 +89,10 @@ TEST(VideoWriter, EncoderThreadCounts) {
         {ExportCodec::prores4444, true, 3840, 2160, 2, 1, 1},
         {ExportCodec::h264, false, 1920, 1080, 15, 4, 11},
         {ExportCodec::h264, false, 1920, 1080, 1, 1, 1},
-        {ExportCodec::hevc, false, 3840, 2160, 15, 4, 0},
+        {ExportCodec::h264, false, 3840, 2160, 15, 4, 8},
+        {ExportCodec::h264, false, 2160, 3840, 8, 4, 4},
+        {ExportCodec::hevc, false, 3840, 2160, 15, 4, 8},
+        {ExportCodec::hevc, false, 1920, 1080, 2, 1, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(encoderThreadCount(c.codec, c.alpha, c.width, c.height, c.processors, c.workers), c.threads)
