@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         const int processors = VideoExporter::activeProcessorCount();
         const int threads =
             encoderThreadCount(settings.codec, transparent, size.width, size.height, processors,
-                               VideoExporter::workerCount(processors, settings.codec));
+                               VideoExporter::workerCount(processors, settings.codec, size));
         const int k = keyFrameInterval(rate);
         const std::int64_t bits = averageBitRate(settings.codec, size.width, size.height, rate);
         std::string a =

@@ -183,7 +183,7 @@ std::vector<PixelBuffer> makeBuffers(int count, FrameSize size) {
 
 } // namespace
 
-int workerCount(int activeProcessors, ExportCodec codec) {
+int workerCount(int activeProcessors, ExportCodec codec, FrameSize size) {
     if (activeProcessors <= 1) return 1;
     // A 1080p frame of the self-test's heaviest sample takes 7–11 ms to draw and convert and 30 ms
     // to encode in ProRes 422 HQ (4K, ProRes 4444 with alpha: 39 and 132 ms): the workers get a
@@ -191,7 +191,12 @@ int workerCount(int activeProcessors, ExportCodec codec) {
     // (medians of four): 2 workers and 6 encoder threads took 0.73 of the time of 4 and 4, and 0.85
     // of 3 and 5.
     if (isProRes(codec)) return std::clamp((activeProcessors + 2) / 4, 1, 4);
-    return std::clamp(activeProcessors / 2, 1, 4);
+    // x264 and x265 at 2160p use at most eight threads, which two workers keep busy; each further
+    // worker holds about 125 MiB (its renderer's layers, its BGRA frame, two converted frames).
+    // Measured at 3840 × 2160 on 15 processors: 2 workers instead of 4 took 1243 instead of 1494 MiB
+    // for H.264 and 1258 instead of 1509 MiB for HEVC, in 0.99 and 0.94 of the time.
+    const bool large = static_cast<std::int64_t>(size.width) * size.height > 2560 * 1440;
+    return std::clamp(activeProcessors / 2, 1, large ? 2 : 4);
 }
 
 int activeProcessorCount() {
@@ -218,7 +223,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
         throw ExportError::setup("Die Animationsdauer ist ungültig.");
     }
     const int processors = activeProcessorCount();
-    const int workers = std::max(1, options.workers.value_or(workerCount(processors, settings.codec)));
+    const int workers = std::max(1, options.workers.value_or(workerCount(processors, settings.codec, size)));
     std::vector<std::unique_ptr<FrameRenderer>> renderers;
     for (int i = 0; i < workers; ++i) {
         std::unique_ptr<FrameRenderer> r;

@@ -37,10 +37,11 @@ struct Options {
     std::optional<int> encoderThreads;
 };
 
-// The drawing workers of an export in `codec`: for H.264 and HEVC 1 for one processor or fewer, else
-// half the processors (rounded down), at most 4; for ProRes, whose encoding takes about three times
-// the drawing's processor time, a quarter of the processors (rounded to the nearest), 1 to 4.
-int workerCount(int activeProcessors, ExportCodec codec);
+// The drawing workers of an export in `codec` at frames of `size`: for H.264 and HEVC 1 for one
+// processor or fewer, else half the processors (rounded down), at most 4, and at most 2 for frames
+// above 2560 × 1440; for ProRes, whose encoding takes about three times the drawing's processor
+// time, a quarter of the processors (rounded to the nearest), 1 to 4.
+int workerCount(int activeProcessors, ExportCodec codec, FrameSize size);
 // The processors this process may run on.
 int activeProcessorCount();
 

@@ -77,13 +77,19 @@ ExportError expectExportError(const std::function<void()>& action) {
 TEST(VideoExporter, WorkerCountRule) {
     const std::map<int, int> cases{{0, 1}, {1, 1}, {2, 1}, {3, 1},  {4, 2}, {5, 2},
                                    {6, 3}, {7, 3}, {8, 4}, {15, 4}, {64, 4}};
+    const FrameSize hd{1920, 1080}, uhd{3840, 2160}, uhdPortrait{2160, 3840};
     for (auto [processors, workers] : cases)
-        EXPECT_EQ(VideoExporter::workerCount(processors, ExportCodec::h264), workers) << processors;
+        for (ExportCodec codec : {ExportCodec::h264, ExportCodec::hevc}) {
+            EXPECT_EQ(VideoExporter::workerCount(processors, codec, hd), workers) << processors;
+            EXPECT_EQ(VideoExporter::workerCount(processors, codec, uhd), std::min(workers, 2)) << processors;
+            EXPECT_EQ(VideoExporter::workerCount(processors, codec, uhdPortrait), std::min(workers, 2));
+        }
     const std::map<int, int> prores{{0, 1}, {1, 1},  {2, 1},  {4, 1}, {6, 2},
                                     {8, 2}, {13, 3}, {15, 4}, {64, 4}};
     for (auto [processors, workers] : prores)
         for (ExportCodec codec : {ExportCodec::prores422HQ, ExportCodec::prores4444})
-            EXPECT_EQ(VideoExporter::workerCount(processors, codec), workers) << processors;
+            for (FrameSize size : {hd, uhd})
+                EXPECT_EQ(VideoExporter::workerCount(processors, codec, size), workers) << processors;
     EXPECT_GE(VideoExporter::activeProcessorCount(), 1);
 }
 
