@@ -100,7 +100,9 @@ bool largeFrame(int width, int height) {
 
 // x265's worker pool is the encoder thread count of an HEVC export (see encoderThreadCount); frame
 // threads as x265 itself would choose for that pool, at most two for large frames: each frame thread
-// holds its own analysis of a whole picture, about 100 MiB at 2160p.
+// holds its own analysis of a whole picture, about 100 MiB at 2160p. Measured there on 15
+// processors with a pool of 16 (fastest of four): 2 frame threads 1267 MiB in 3.60 s, 3 frame
+// threads 1361 MiB in 3.61 s, 1 frame thread 1168 MiB in 4.11 s.
 int hevcFrameThreads(int poolThreads, int width, int height) {
     const int frames = poolThreads >= 8 ? 3 : poolThreads >= 4 ? 2 : 1;
     return largeFrame(width, height) ? std::min(frames, 2) : frames;
@@ -259,14 +261,20 @@ int encoderThreadCount(ExportCodec codec, bool /*alpha*/, int width, int height,
 std::string x264Parameters(int width, int height) {
     std::string params = "force-cfr=1";
     // x264 holds every frame of its lookahead (about 25 MiB each at 2160p): five instead of the
-    // preset's 20 frames.
+    // preset's 20 frames there. Measured with 8 threads on 15 processors, one frame ahead of the
+    // lookahead: 1243 instead of 1683 MiB
+    // at the same speed (2.61 and 2.53 s, the fastest of four), SSIM against the drawn frames
+    // 0.999839 instead of 0.999844.
     if (largeFrame(width, height)) params += ":rc-lookahead=5";
     return params;
 }
 
 std::string x265Parameters(int width, int height, RateRatio rate, std::int64_t bitRate) {
     std::string params = "log-level=error:open-gop=0";
-    // x265 holds every frame of its lookahead: five instead of the preset's ten at 2160p.
+    // x265 holds every frame of its lookahead (about 20 MiB each at 2160p): five instead of the
+    // preset's ten there. Measured with 2 frame threads on 15 processors: 1267 instead of 1373 MiB
+    // at the same speed (3.60 and 3.81 s, the fastest of four), SSIM against the drawn frames
+    // 0.999770 instead of 0.999788.
     if (largeFrame(width, height)) params += ":rc-lookahead=5";
     const HevcLevel& level = hevcLevel(width, height, rate);
     if (bitRate > level.mainBitRate * 1000) {
@@ -279,9 +287,16 @@ std::string x265Parameters(int width, int height, RateRatio rate, std::int64_t b
 std::string encoderThreading(ExportCodec codec, int width, int height, int threads) {
     switch (codec) {
     case ExportCodec::h264:
-        // x264 keeps bframes + 1 frames ahead of its lookahead thread; one is enough to keep that
-        // thread busy, and the stream stays the same.
-        return largeFrame(width, height) ? "sync-lookahead=1" : "";
+        // At 2160p x264's lookahead, which analyses every frame at half size, holds the other
+        // threads up: half as many lookahead threads as encoder threads (x264 takes a sixth), which
+        // cost no memory. And it keeps bframes + 1 frames ahead of the lookahead; two keep it busy,
+        // and the stream stays the same byte for byte. Measured there with 8 threads on 15
+        // processors (fastest of six): two frames ahead 1268 instead of 1316 MiB in the same time
+        // (2.61 s), one frame 1243 MiB but 1.15 of the time; 4 lookahead threads 1.01 of the time
+        // of 15 encoder threads (1763 MiB), x264's own one 1.10, SSIM against the drawn frames
+        // 0.999839 for all three.
+        if (!largeFrame(width, height)) return "";
+        return "sync-lookahead=2:lookahead-threads=" + std::to_string(std::max(1, threads / 2));
     case ExportCodec::hevc: {
         const int pool = std::max(1, threads);
         return "pools=" + std::to_string(pool) +

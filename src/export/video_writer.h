@@ -79,8 +79,8 @@ std::string x264Parameters(int width, int height);
 std::string x265Parameters(int width, int height, RateRatio rate, std::int64_t bitRate);
 
 // How x264 or x265 runs with `threads` encoder threads at this frame size, added to the parameters
-// above: for x264 how far its lookahead thread runs ahead (the stream stays the same), for x265 its
-// pool and frame threads. Empty where the encoder's own choice stands.
+// above: for x264 at 2160p its lookahead threads and how far ahead they run, for x265 its pool and
+// frame threads. Empty where the encoder's own choice stands.
 std::string encoderThreading(ExportCodec codec, int width, int height, int threads);
 
 // One frame in the encoder's pixel format. Move-only; owns its AVFrame. After it was appended the

@@ -220,7 +220,7 @@ TEST(VideoExporter, EncodersGetTheRateAndKeyFrameInterval) {
 
 // What reaches the encoders, read from their own records in the stream: the thread count asked for
 // (x265 takes it as its pool, with frame threads to match), and at 2160p the shorter lookahead that
-// bounds the frames they hold; smaller frames keep the presets' lookahead.
+// bounds the frames they hold and x264's lookahead threads; smaller frames keep the presets'.
 TEST(VideoExporter, EncodersGetTheirThreadsAndLookahead) {
     ScratchDir dir;
     struct Case {
@@ -231,7 +231,10 @@ TEST(VideoExporter, EncodersGetTheirThreadsAndLookahead) {
     };
     const Case cases[] = {
         {ExportCodec::h264, ExportResolution::qhd1440, 3, {" threads=3 ", "rc_lookahead=20 "}},
-        {ExportCodec::h264, ExportResolution::uhd2160, 5, {" threads=5 ", "rc_lookahead=5 "}},
+        {ExportCodec::h264,
+         ExportResolution::uhd2160,
+         5,
+         {" threads=5 ", "lookahead_threads=2 ", "rc_lookahead=5 "}},
         {ExportCodec::hevc,
          ExportResolution::qhd1440,
          9,
