@@ -62,13 +62,10 @@ public:
 
     // The next `n` bits (1 ≤ n ≤ 16, n ≤ left()) as an unsigned number.
     std::uint32_t read(int n) {
-        const std::size_t byte = pos_ >> 3;
-        std::uint32_t window = std::uint32_t(data_[byte]) << 16;
-        if (byte + 1 < data_.size()) window |= std::uint32_t(data_[byte + 1]) << 8;
-        if (byte + 2 < data_.size()) window |= data_[byte + 2];
-        const int shift = 24 - int(pos_ & 7) - n;
+        if (have_ < n) refill();
+        have_ -= n;
         pos_ += std::size_t(n);
-        return (window >> shift) & ((1u << n) - 1);
+        return std::uint32_t(window_ >> have_) & ((1u << n) - 1);
     }
 
     // True when every bit from the current position to the end is zero.
@@ -82,9 +79,20 @@ public:
     }
 
 private:
+    // Moves whole bytes into the window below the bits not yet read, as many as fit.
+    void refill() {
+        while (have_ <= 56 && next_ < data_.size()) {
+            window_ = window_ << 8 | data_[next_++];
+            have_ += 8;
+        }
+    }
+
     std::span<const std::uint8_t> data_;
     std::size_t limit_;
     std::size_t pos_ = 0;
+    std::size_t next_ = 0;     // the first byte not yet in the window
+    std::uint64_t window_ = 0; // the bits not yet read are its lowest `have_`
+    int have_ = 0;
 };
 
 enum class AlphaEnd {
@@ -183,13 +191,20 @@ public:
     void put(std::uint32_t value, int n) {
         pending_ = (pending_ << n) | (value & ((1u << n) - 1));
         count_ += n;
+        if (count_ >= 32) {
+            count_ -= 32;
+            const std::uint32_t word = std::uint32_t(pending_ >> count_);
+            const std::uint8_t bytes[4] = {std::uint8_t(word >> 24), std::uint8_t(word >> 16),
+                                           std::uint8_t(word >> 8), std::uint8_t(word)};
+            out_.insert(out_.end(), bytes, bytes + 4);
+            pending_ &= (std::uint64_t(1) << count_) - 1;
+        }
+    }
+    void flush() {
         while (count_ >= 8) {
             count_ -= 8;
             out_.push_back(std::uint8_t(pending_ >> count_));
         }
-        pending_ &= (1u << count_) - 1;
-    }
-    void flush() {
         if (count_ > 0) out_.push_back(std::uint8_t(pending_ << (8 - count_)));
         pending_ = 0;
         count_ = 0;
@@ -197,7 +212,7 @@ public:
 
 private:
     std::vector<std::uint8_t>& out_;
-    std::uint32_t pending_ = 0; // fewer than 8 bits between calls
+    std::uint64_t pending_ = 0; // fewer than 32 bits between calls
     int count_ = 0;
 };
 
