@@ -262,9 +262,8 @@ std::string x264Parameters(int width, int height) {
     std::string params = "force-cfr=1";
     // x264 holds every frame of its lookahead (about 25 MiB each at 2160p): five instead of the
     // preset's 20 frames there. Measured with 8 threads on 15 processors, one frame ahead of the
-    // lookahead: 1243 instead of 1683 MiB
-    // at the same speed (2.61 and 2.53 s, the fastest of four), SSIM against the drawn frames
-    // 0.999839 instead of 0.999844.
+    // lookahead: 1243 instead of 1683 MiB at the same speed (2.61 and 2.53 s, the fastest of
+    // four), SSIM against the drawn frames 0.999839 instead of 0.999844.
     if (largeFrame(width, height)) params += ":rc-lookahead=5";
     return params;
 }
