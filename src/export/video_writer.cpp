@@ -242,9 +242,10 @@ int encoderThreadCount(ExportCodec codec, bool /*alpha*/, int width, int height,
         // processors (fastest of four or five against the ffmpeg program): 4 threads 0.93 of its
         // time, 8 threads 0.81–0.85, 12 threads 0.80–0.86; on 15 processors 11 and 15 threads
         // 0.60–0.67. At 2160p each thread holds about 75 MiB (a picture and its half-pixel planes),
-        // so at most eight there: on 15 processors 8 threads took 2.58 s against 2.75 s with 11 and
-        // 1920 MiB against 2150 MiB; on eight processors 4 threads 1.09 and 8 threads 0.88 of the
-        // ffmpeg program's time.
+        // so at most eight there. Measured there on 15 processors with two drawing workers: 8
+        // threads 1268 MiB, 11 threads 1486 MiB, 15 threads 1763 MiB, and with the lookahead threads
+        // of encoderThreading 8 threads took 1.01 of the time of 15 (fastest of six); on eight
+        // processors 8 threads took 0.82–0.88 of the ffmpeg program's time, 4 threads 1.09.
         return std::clamp(processors, 1, largeFrame(width, height) ? 8 : 16);
     case ExportCodec::hevc:
         // x265's worker pool: half as many threads again as processors, at most 16, as x265 itself
