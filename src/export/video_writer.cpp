@@ -225,18 +225,18 @@ int keyFrameInterval(RateRatio rate) {
 }
 
 int encoderThreadCount(ExportCodec codec, bool /*alpha*/, int width, int height, int processors,
-                       int workers) {
-    // The encoders' own choice (a thread per processor or more) competes with the drawing workers
-    // and costs memory for nothing. Measured on 15 processors: ProRes at 1080p with 12 threads took
-    // 0.87 of the time of its own 16 and 0.85 of the memory; H.264 at 2160p with 8 threads 0.87 of
-    // the time of x264's 22 and 0.66 of the memory.
-    const int spare = std::max(1, processors - workers);
+                       int /*workers*/) {
+    // Chosen by measurement per codec and size: the encoders' own choice (a thread per processor or
+    // more, each with frames of its own) costs memory for nothing where the frames are large.
     switch (codec) {
     case ExportCodec::prores422HQ:
     case ExportCodec::prores4444:
-        // The strip encoder's threads share one set of output buffers, so they cost no memory:
-        // every processor the workers leave.
-        return spare;
+        // The strip encoder's threads share one set of output buffers, so they cost no memory: one
+        // per processor, beside the workers, which wait for free slots now and then. Measured
+        // against one per processor the workers leave (medians of three): 0.93 of the time at
+        // 2160p in ProRes 4444 with alpha and 0.97 at 1080p in ProRes 422 HQ on 15 processors,
+        // 0.98 at 2160p and 0.89 at 1080p on eight.
+        return std::max(1, processors);
     case ExportCodec::h264:
         // A thread per processor: x264 fills the time the workers leave. Measured at 1080p on eight
         // processors (fastest of four or five against the ffmpeg program): 4 threads 0.93 of its

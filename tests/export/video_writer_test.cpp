@@ -82,11 +82,12 @@ TEST(VideoWriter, EncoderThreadCounts) {
         int width, height, processors, workers, threads;
     };
     const Case cases[] = {
-        {ExportCodec::prores422HQ, false, 1920, 1080, 15, 4, 11},
-        {ExportCodec::prores422HQ, false, 1920, 1080, 8, 2, 6}, // taskset to eight processors
-        {ExportCodec::prores422HQ, false, 3840, 2160, 15, 4, 11},
-        {ExportCodec::prores4444, true, 3840, 2160, 15, 4, 11},
-        {ExportCodec::prores4444, true, 3840, 2160, 2, 1, 1},
+        {ExportCodec::prores422HQ, false, 1920, 1080, 15, 4, 15},
+        {ExportCodec::prores422HQ, false, 1920, 1080, 8, 2, 8}, // taskset to eight processors
+        {ExportCodec::prores422HQ, false, 3840, 2160, 15, 4, 15},
+        {ExportCodec::prores4444, true, 3840, 2160, 15, 4, 15},
+        {ExportCodec::prores4444, true, 3840, 2160, 2, 1, 2},
+        {ExportCodec::prores4444, true, 3840, 2160, 1, 1, 1},
         {ExportCodec::h264, false, 1920, 1080, 15, 4, 15},
         {ExportCodec::h264, false, 1920, 1080, 1, 1, 1},
         {ExportCodec::h264, false, 3840, 2160, 15, 4, 8},
