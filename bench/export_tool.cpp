@@ -90,9 +90,7 @@ int main(int argc, char** argv) {
         // counts and buffering stay the encoder's own unless "--threading ours" asks for the export's.
         const bool ours = args.get("threading") == "ours";
         const int processors = VideoExporter::activeProcessorCount();
-        const int threads =
-            encoderThreadCount(settings.codec, transparent, size.width, size.height, processors,
-                               VideoExporter::workerCount(processors, settings.codec, size));
+        const int threads = encoderThreadCount(settings.codec, size.width, size.height, processors);
         const int k = keyFrameInterval(rate);
         const std::int64_t bits = averageBitRate(settings.codec, size.width, size.height, rate);
         std::string a =

@@ -30,8 +30,9 @@ int stripCount(int rows, int threads) {
 } // namespace
 
 ProResStripEncoder::ProResStripEncoder(const AVCodec* codec, const AVCodecContext& like, int threads) {
+    threads = std::max(1, threads);
     const int rows = (like.height + 15) / 16;
-    const int count = stripCount(rows, std::max(1, threads));
+    const int count = stripCount(rows, threads);
     strips_.resize(static_cast<std::size_t>(count));
     try {
         for (int s = 0; s < count; ++s) {
@@ -59,7 +60,7 @@ ProResStripEncoder::ProResStripEncoder(const AVCodec* codec, const AVCodecContex
             if (ret < 0) throw std::runtime_error("ProRes-Streifen kann nicht kodiert werden");
         }
         threads_.reserve(static_cast<std::size_t>(threads));
-        for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { loop(); });
+        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
     } catch (...) {
         stopAndJoin();
         for (Strip& strip : strips_) avcodec_free_context(&strip.codec);

@@ -84,7 +84,7 @@ public:
 
     // Waits until frame f (released) is drawn and converted, and returns its slot.
     Slot& take(std::int64_t f) {
-        Slot& slot = slots_[static_cast<std::size_t>(f % static_cast<std::int64_t>(slots_.size()))];
+        Slot& slot = slotOf(f);
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return slot.ready; });
         return slot;
@@ -93,10 +93,14 @@ public:
     // Hands back the slot of frame f, taken and done with.
     void handBack(std::int64_t f) {
         std::lock_guard lock(mutex_);
-        slots_[static_cast<std::size_t>(f % static_cast<std::int64_t>(slots_.size()))].ready = false;
+        slotOf(f).ready = false;
     }
 
 private:
+    Slot& slotOf(std::int64_t f) {
+        return slots_[static_cast<std::size_t>(f % static_cast<std::int64_t>(slots_.size()))];
+    }
+
     void stopAndJoin() {
         {
             std::lock_guard lock(mutex_);
@@ -118,7 +122,7 @@ private:
                 if (stop_) return;
                 f = next_++;
             }
-            Slot& slot = slots_[static_cast<std::size_t>(f % static_cast<std::int64_t>(slots_.size()))];
+            Slot& slot = slotOf(f);
             draw(index, f, slot);
             {
                 std::lock_guard lock(mutex_);
@@ -195,8 +199,7 @@ int workerCount(int activeProcessors, ExportCodec codec, FrameSize size) {
     // worker holds about 125 MiB (its renderer's layers, its BGRA frame, two converted frames).
     // Measured at 3840 × 2160 on 15 processors: 2 workers instead of 4 took 1243 instead of 1494 MiB
     // for H.264 and 1258 instead of 1509 MiB for HEVC, in 0.99 and 0.94 of the time.
-    const bool large = static_cast<std::int64_t>(size.width) * size.height > 2560 * 1440;
-    return std::clamp(activeProcessors / 2, 1, large ? 2 : 4);
+    return std::clamp(activeProcessors / 2, 1, largeFrame(size.width, size.height) ? 2 : 4);
 }
 
 int activeProcessorCount() {
@@ -252,7 +255,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     ws.bitRate = averageBitRate(settings.codec, size.width, size.height, rate);
     ws.keyFrameInterval = keyFrameInterval(rate);
     ws.encoderThreads = options.encoderThreads.value_or(
-        encoderThreadCount(settings.codec, alphaOutput, size.width, size.height, processors, workers));
+        encoderThreadCount(settings.codec, size.width, size.height, processors));
     VideoWriter writer(to, ws);
 
     std::vector<PixelBuffer> buffers;

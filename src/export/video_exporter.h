@@ -32,7 +32,7 @@ struct Animation {
 struct Options {
     // Workers to use; none means the rule of workerCount() on this machine's processors.
     std::optional<int> workers;
-    // Encoder threads; none means encoderThreadCount() for the workers and processors. The export
+    // Encoder threads; none means encoderThreadCount() for the active processors. The export
     // benchmark measures other counts through this.
     std::optional<int> encoderThreads;
 };

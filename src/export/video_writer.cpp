@@ -92,12 +92,6 @@ int activeProcessors() {
     return std::max(1, VideoExporter::activeProcessorCount());
 }
 
-// Frames above 2560 × 1440 (2160p landscape or portrait), where the frames the encoders hold decide
-// the memory of an export more than anything else.
-bool largeFrame(int width, int height) {
-    return static_cast<std::int64_t>(width) * height > 2560 * 1440;
-}
-
 // x265's worker pool is the encoder thread count of an HEVC export (see encoderThreadCount); frame
 // threads as x265 itself would choose for that pool, at most two for large frames: each frame thread
 // holds its own analysis of a whole picture, about 100 MiB at 2160p. Measured there on 15
@@ -224,8 +218,11 @@ int keyFrameInterval(RateRatio rate) {
     return static_cast<int>(std::round(rate.value()));
 }
 
-int encoderThreadCount(ExportCodec codec, bool /*alpha*/, int width, int height, int processors,
-                       int /*workers*/) {
+bool largeFrame(int width, int height) {
+    return static_cast<std::int64_t>(width) * height > 2560 * 1440;
+}
+
+int encoderThreadCount(ExportCodec codec, int width, int height, int processors) {
     // Chosen by measurement per codec and size: the encoders' own choice (a thread per processor or
     // more, each with frames of its own) costs memory for nothing where the frames are large.
     switch (codec) {
@@ -544,12 +541,13 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     codec_->thread_count = prores ? 1 : settings.encoderThreads;
     if (formatContext_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
-    // x265 takes its threads from its own parameters (FFmpeg passes it no thread count); without a
-    // count the pool is sized for the active processors.
-    const int encoderThreads = settings.codec == ExportCodec::hevc && settings.encoderThreads <= 0
-                                   ? encoderThreadCount(settings.codec, false, settings.width,
-                                                        settings.height, activeProcessors(), 0)
-                                   : settings.encoderThreads;
+    // Without a count x264 chooses its own; ProRes (the writer's own threads) and x265 (which takes
+    // its pool from its parameters, as FFmpeg passes it no thread count) get the count for the active
+    // processors.
+    const int encoderThreads =
+        settings.encoderThreads > 0 || settings.codec == ExportCodec::h264
+            ? settings.encoderThreads
+            : encoderThreadCount(settings.codec, settings.width, settings.height, activeProcessors());
     const std::string threading =
         encoderThreading(settings.codec, settings.width, settings.height, encoderThreads);
     AVDictionary* encoderOptions = nullptr;
@@ -613,9 +611,8 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
     stream->time_base = {1, rate.numerator};
     stream->avg_frame_rate = codec_->framerate;
     if (prores) {
-        const int threads = settings.encoderThreads > 0 ? settings.encoderThreads : activeProcessors();
         try {
-            strips_ = std::make_unique<ProResStripEncoder>(encoder, *codec_, threads);
+            strips_ = std::make_unique<ProResStripEncoder>(encoder, *codec_, encoderThreads);
         } catch (const std::bad_alloc&) {
             throw ExportError::setup(encoderCannotStart(settings.codec, germanReasonForErrno(ENOMEM)));
         } catch (const std::system_error& e) {

@@ -62,10 +62,13 @@ const char* encoderPreset(ExportCodec codec);
 std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio rate);
 int keyFrameInterval(RateRatio rate);
 
-// The encoder threads of an export that draws on `workers` threads with `processors` active
-// processors (see the definition for the measurements behind it); for HEVC the size of x265's
-// worker pool.
-int encoderThreadCount(ExportCodec codec, bool alpha, int width, int height, int processors, int workers);
+// Frames above 2560 × 1440 (2160p landscape or portrait), where the frames the encoders and the
+// workers hold decide the memory of an export more than anything else.
+bool largeFrame(int width, int height);
+
+// The encoder threads of an export with `processors` active processors, beside its drawing workers
+// (see the definition for the measurements behind it); for HEVC the size of x265's worker pool.
+int encoderThreadCount(ExportCodec codec, int width, int height, int processors);
 
 // The x264 parameters of an H.264 track: a constant rate (force-cfr) and, above 1440p, a shorter
 // lookahead, which bounds the frames x264 holds.

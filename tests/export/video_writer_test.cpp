@@ -78,26 +78,25 @@ TEST(VideoWriter, BitRatesAndKeyFrameIntervals) {
 TEST(VideoWriter, EncoderThreadCounts) {
     struct Case {
         ExportCodec codec;
-        bool alpha;
-        int width, height, processors, workers, threads;
+        int width, height, processors, threads;
     };
     const Case cases[] = {
-        {ExportCodec::prores422HQ, false, 1920, 1080, 15, 4, 15},
-        {ExportCodec::prores422HQ, false, 1920, 1080, 8, 2, 8}, // taskset to eight processors
-        {ExportCodec::prores422HQ, false, 3840, 2160, 15, 4, 15},
-        {ExportCodec::prores4444, true, 3840, 2160, 15, 4, 15},
-        {ExportCodec::prores4444, true, 3840, 2160, 2, 1, 2},
-        {ExportCodec::prores4444, true, 3840, 2160, 1, 1, 1},
-        {ExportCodec::h264, false, 1920, 1080, 15, 4, 15},
-        {ExportCodec::h264, false, 1920, 1080, 1, 1, 1},
-        {ExportCodec::h264, false, 3840, 2160, 15, 4, 8},
-        {ExportCodec::h264, false, 2160, 3840, 15, 4, 8}, // portrait: the same pixels
-        {ExportCodec::hevc, false, 3840, 2160, 15, 4, 16},
-        {ExportCodec::hevc, false, 1920, 1080, 8, 4, 12},
-        {ExportCodec::hevc, false, 1920, 1080, 1, 1, 1},
+        {ExportCodec::prores422HQ, 1920, 1080, 15, 15},
+        {ExportCodec::prores422HQ, 1920, 1080, 8, 8}, // taskset to eight processors
+        {ExportCodec::prores422HQ, 3840, 2160, 15, 15},
+        {ExportCodec::prores4444, 3840, 2160, 15, 15},
+        {ExportCodec::prores4444, 3840, 2160, 2, 2},
+        {ExportCodec::prores4444, 3840, 2160, 1, 1},
+        {ExportCodec::h264, 1920, 1080, 15, 15},
+        {ExportCodec::h264, 1920, 1080, 1, 1},
+        {ExportCodec::h264, 3840, 2160, 15, 8},
+        {ExportCodec::h264, 2160, 3840, 15, 8}, // portrait: the same pixels
+        {ExportCodec::hevc, 3840, 2160, 15, 16},
+        {ExportCodec::hevc, 1920, 1080, 8, 12},
+        {ExportCodec::hevc, 1920, 1080, 1, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(encoderThreadCount(c.codec, c.alpha, c.width, c.height, c.processors, c.workers), c.threads)
+        EXPECT_EQ(encoderThreadCount(c.codec, c.width, c.height, c.processors), c.threads)
             << rawValue(c.codec) << " " << c.width << " × " << c.height << " on " << c.processors;
 }
 
