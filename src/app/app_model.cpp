@@ -9,8 +9,8 @@
 #include "render/chart_factory.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace kelvaron {
@@ -46,15 +46,17 @@ AppModel::AppModel(QStringList arguments, QObject* parent)
     : QObject(parent), arguments_(std::move(arguments)), playback_(new Playback(this)) {
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(500);
-    connect(&saveTimer_, &QTimer::timeout, this, &AppModel::saveNow);
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveNow(); });
 
     store_ = SettingsStore::openApplicationStore();
-    migrateFromQuirn(*store_);
+    connect(store_.get(), &SettingsStore::problemChanged, this, &AppModel::showStoreProblem);
+    formerStoreProblem_ = migrateFromQuirn(*store_);
+    showStoreProblem();
     loadStyles();
     loadDocuments();
     applyArguments();
 
-    if (auto data = SettingsStore::data(*store_, exportKey)) {
+    if (auto data = store_->data(exportKey)) {
         try {
             exportSettings_ = ExportSettings::fromJSON(nlohmann::json::parse(data->toStdString()));
         } catch (...) {
@@ -70,7 +72,7 @@ AppModel::AppModel(QStringList arguments, QObject* parent)
         // save is written.
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             cancelAndWaitForExport();
-            saveNow();
+            saveNow(SettingsStore::quitWait);
         });
     }
     if (arguments_.contains(QStringLiteral("--show-export")))
@@ -81,33 +83,43 @@ AppModel::AppModel(QStringList arguments, QObject* parent)
 
 AppModel::~AppModel() {
     cancelAndWaitForExport();
-    if (!dirtyKinds_.empty() || exportDirty_) saveNow();
+    if (!dirtyKinds_.empty() || exportDirty_ || store_->hasUnsavedChanges()) saveNow(SettingsStore::quitWait);
 }
 
-void AppModel::migrateFromQuirn(QSettings& store) {
-    if (SettingsStore::data(store, configKey)) return;
+std::optional<std::string> AppModel::migrateFromQuirn(SettingsStore& store) {
+    if (store.data(configKey)) return std::nullopt;
     auto former = SettingsStore::openFormerStore();
-    if (former->status() != QSettings::NoError) return;
+    if (former->problem()) return former->problem();
     bool wrote = false;
-    if (auto data = SettingsStore::data(*former, formerConfigKey)) {
+    if (auto data = former->data(formerConfigKey)) {
         store.setValue(configKey, *data);
         wrote = true;
     }
-    if (auto data = SettingsStore::data(*former, formerExportKey)) {
+    if (auto data = former->data(formerExportKey)) {
         store.setValue(exportKey, *data);
         wrote = true;
     }
-    if (wrote) store.sync();
+    if (wrote) store.save();
+    return std::nullopt;
+}
+
+void AppModel::showStoreProblem() {
+    std::optional<std::string> message = store_->problem() ? store_->problem() : formerStoreProblem_;
+    if (message == storeMessage_) return;
+    // Also on standard error, for a program started from a terminal or a session log.
+    if (message) std::fprintf(stderr, "%s\n", message->c_str());
+    storeMessage_ = std::move(message);
+    emit storeMessageChanged();
 }
 
 void AppModel::loadStyles() {
     std::vector<ChartStyle> list;
-    if (auto data = SettingsStore::data(*store_, stylesKey)) {
+    if (auto data = store_->data(stylesKey)) {
         if (auto records = StyleFile::decodeList(std::string_view(data->constData(), size_t(data->size()))))
             for (const StyleFile& record : *records) list.push_back(record.style("Vorlage"));
     }
 
-    QStringList seeded = SettingsStore::textList(*store_, builtinKey).value_or(QStringList{});
+    QStringList seeded = store_->textList(builtinKey).value_or(QStringList{});
     bool added = false;
     for (ChartStyle style : ChartStyle::builtIn()) {
         const QString schemeID = QString::fromStdString(style.scheme.value_or(""));
@@ -126,11 +138,11 @@ void AppModel::loadStyles() {
         for (const ChartStyle& s : styles_) records.emplace_back(s, true);
         if (auto encoded = StyleFile::encodeList(records))
             store_->setValue(stylesKey, QByteArray::fromStdString(*encoded));
-        store_->sync();
+        store_->save();
     }
 
     // UUIDs compare by value: a stored id in lower case names the same style.
-    if (auto text = SettingsStore::text(*store_, defaultStyleKey)) {
+    if (auto text = store_->text(defaultStyleKey)) {
         const std::string id = upper(text->toStdString());
         auto it = std::find_if(styles_.begin(), styles_.end(),
                                [&](const ChartStyle& s) { return upper(s.id) == id; });
@@ -144,7 +156,7 @@ void AppModel::loadDocuments() {
         if (defaultStyleID_ && s.id == *defaultStyleID_) defaultStyle = &s;
     for (ChartKind kind : allChartKinds) {
         std::optional<ChartConfig> document;
-        if (auto data = SettingsStore::data(*store_, documentKey(kind)))
+        if (auto data = store_->data(documentKey(kind)))
             document = ChartConfigJSON::decode(std::string_view(data->constData(), size_t(data->size())));
         if (document) {
             // A document stored under another kind's key (a hand-edited store) would otherwise replace
@@ -164,7 +176,7 @@ void AppModel::applyArguments() {
         screen_ = fromRawValue<ChartKind>(arguments_.at(open + 1).toStdString());
     config_ = stored_.at(screen_.value_or(ChartKind::pie));
 
-    if (auto text = SettingsStore::text(*store_, formatKey))
+    if (auto text = store_->text(formatKey))
         format_ = fromRawValue<CanvasFormat>(text->toStdString()).value_or(CanvasFormat::landscape);
     const qsizetype format = arguments_.indexOf(QStringLiteral("--format"));
     if (format >= 0 && format + 1 < arguments_.size())
@@ -208,7 +220,7 @@ void AppModel::setFormat(CanvasFormat value) {
     if (value != previous) {
         store_->setValue(formatKey,
                          QString::fromUtf8(rawValue(value).data(), qsizetype(rawValue(value).size())));
-        store_->sync();
+        store_->save();
         rebuild();
         playback_->restart();
     }
@@ -295,23 +307,25 @@ void AppModel::scheduleSave() {
 }
 
 void AppModel::saveNow() {
+    saveNow(SettingsStore::saveWait);
+}
+
+void AppModel::saveNow(std::chrono::milliseconds wait) {
     saveTimer_.stop();
-    bool wrote = false;
     for (ChartKind kind : dirtyKinds_) {
         auto it = stored_.find(kind);
         if (it == stored_.end()) continue;
         if (auto encoded = ChartConfigJSON::encode(it->second)) {
             store_->setValue(documentKey(kind), QByteArray::fromStdString(*encoded));
-            wrote = true;
         }
     }
     dirtyKinds_.clear();
     if (exportDirty_) {
         store_->setValue(exportKey, QByteArray::fromStdString(exportSettings_.toJSON().dump()));
-        wrote = true;
         exportDirty_ = false;
     }
-    if (wrote) store_->sync();
+    // Also what an earlier save could not write.
+    store_->save(wait);
 }
 
 void AppModel::saveStyles() {
@@ -324,7 +338,7 @@ void AppModel::saveStyles() {
         store_->setValue(defaultStyleKey, QString::fromStdString(upper(*defaultStyleID_)));
     else
         store_->remove(defaultStyleKey);
-    store_->sync();
+    store_->save();
 }
 
 // ---- Preview -------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -28,9 +29,9 @@
 #include <thread>
 #include <vector>
 
-class QSettings;
-
 namespace kelvaron {
+
+class SettingsStore;
 
 // One per export. The export sheet sets it from the main thread, the exporter's cancel callback
 // reads it from the export thread; the lock is held only for the single read or write.
@@ -70,8 +71,10 @@ struct PreviewFrame {
 // (std::string); texts are UTF-8 std::string; files are std::filesystem::path.
 //
 // Stores: the application's QSettings("Kelvaron", "Kelvaron") and, read only, the former product's
-// QSettings("local.quirn.app"), both in $XDG_CONFIG_HOME (default ~/.config). Failures of the stores
-// are never reported: an unreadable value gives its default, a failed write keeps the edit in memory.
+// QSettings("local.quirn.app"), both in $XDG_CONFIG_HOME (default ~/.config), held in memory by
+// SettingsStore. An unreadable value gives its default; a store that cannot be read or written is
+// said once in storeMessage (and on standard error), and a failed write keeps the edit in memory for
+// the next save. No save makes the main thread wait longer than a moment.
 //
 // Threads: an export runs on one std::thread of the model, on copies of the document, rows, settings
 // and format; it reaches the model only through queued calls. Quitting the application (aboutToQuit)
@@ -138,6 +141,9 @@ public:
     // After a successful export: the written file.
     const std::optional<std::filesystem::path>& lastExportURL() const { return lastExportURL_; }
     void setLastExportURL(std::optional<std::filesystem::path> value);
+    // What the settings stores could not do ("Einstellungen können nicht gespeichert werden: …"),
+    // for the window; none while reading and writing them works.
+    const std::optional<std::string>& storeMessage() const { return storeMessage_; }
 
     // ---- Plain state -----------------------------------------------------------------------------
 
@@ -156,15 +162,17 @@ public:
     void rebuild();
     // (Re)starts the 0.5 s delay after which saveNow() runs.
     void scheduleSave();
-    // Writes the documents and export settings marked for saving, and cancels the delayed save.
+    // Writes the documents and export settings marked for saving (and whatever an earlier save could
+    // not write), and cancels the delayed save. Waits at most `wait` for the store.
     void saveNow();
+    void saveNow(std::chrono::milliseconds wait);
     // Writes the style list and the default style at once.
     void saveStyles();
     // Whether a delayed save is pending.
     bool isSavePending() const { return saveTimer_.isActive(); }
     // Copies the former product's pie document and export settings into `store` when it holds no pie
-    // document yet.
-    static void migrateFromQuirn(QSettings& store);
+    // document yet. Gives the message when the former store is there but cannot be read.
+    static std::optional<std::string> migrateFromQuirn(SettingsStore& store);
 
     // Draws the frame at `time` seconds into the next bitmap of the preview ring (made anew when the
     // size changes) and returns a view of it; none without a renderer, for a size below 1 × 1, or when
@@ -242,6 +250,7 @@ signals:
     void exportMessageChanged();
     void exportFailedChanged();
     void lastExportURLChanged();
+    void storeMessageChanged();
 
 private:
     // The export thread's messages to the main thread. They travel in this mailbox under its lock
@@ -261,6 +270,7 @@ private:
     void loadStyles();
     void loadDocuments();
     void applyArguments();
+    void showStoreProblem();
     void finishExport(const std::filesystem::path& url, std::exception_ptr error);
     // Takes what the export thread has left in the mailbox and applies it in order: the progress
     // updates, then the result. Queued by name from the export thread.
@@ -268,7 +278,9 @@ private:
     void report(ExportNews& news, double p, int& last);
 
     QStringList arguments_;
-    std::unique_ptr<QSettings> store_;
+    std::unique_ptr<SettingsStore> store_;
+    std::optional<std::string> formerStoreProblem_;
+    std::optional<std::string> storeMessage_;
 
     std::optional<ChartKind> screen_;
     ChartConfig config_;

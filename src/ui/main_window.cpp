@@ -10,7 +10,9 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
+#include <QStatusBar>
 
 namespace kelvaron {
 
@@ -58,6 +60,8 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     connect(&model_, &AppModel::validationChanged, this, &MainWindow::showEnabled);
     connect(&model_, &AppModel::stylesChanged, this, &MainWindow::rebuildStyleItems);
     connect(&model_, &AppModel::formatChanged, this, &MainWindow::showFormat);
+    connect(&model_, &AppModel::storeMessageChanged, this, &MainWindow::showStoreMessage);
+    showStoreMessage();
     showTitle();
     showFormat();
     rebuildStyleItems();
@@ -171,6 +175,23 @@ void MainWindow::rebuildStyleItems() {
         }
     }
     showEnabled();
+}
+
+// A message line under the content, there only while the settings cannot be read or written.
+void MainWindow::showStoreMessage() {
+    const auto& message = model_.storeMessage();
+    if (!message && !storeMessage_) return;
+    if (!storeMessage_) {
+        storeMessage_ = new QLabel(this);
+        storeMessage_->setObjectName(QStringLiteral("storeMessage"));
+        storeMessage_->setWordWrap(true);
+        storeMessage_->setContentsMargins(10, 4, 10, 4);
+        storeMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        statusBar()->addWidget(storeMessage_, 1);
+        statusBar()->setSizeGripEnabled(false);
+    }
+    storeMessage_->setText(message ? QString::fromStdString(*message) : QString());
+    statusBar()->setVisible(message.has_value());
 }
 
 } // namespace kelvaron

@@ -12,6 +12,7 @@
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QMenu;
 
 namespace kelvaron {
@@ -48,6 +49,8 @@ public:
     QAction* restartAction() const { return restart_; }
     QAction* aboutAction() const { return about_; }
     QMenu* stylesMenu() const { return stylesMenu_; }
+    // The line that says what the settings stores could not do; null until there was something to say.
+    QLabel* storeMessageLine() const { return storeMessage_; }
 
     // Opens the about dialog (one at a time) and returns at once.
     void showAbout();
@@ -58,6 +61,7 @@ private:
     void showEnabled();
     void showFormat();
     void rebuildStyleItems();
+    void showStoreMessage();
 
     AppModel& model_;
     ContentView* content_;
@@ -76,6 +80,7 @@ private:
     QAction* about_ = nullptr;
     QMenu* stylesMenu_ = nullptr;
     QPointer<AboutDialog> aboutDialog_;
+    QLabel* storeMessage_ = nullptr; // made with the first message
 };
 
 } // namespace kelvaron

@@ -10,14 +10,16 @@ using namespace kelvaron;
 
 namespace {
 
-// Saves edited documents in a loop and reports each number after its save has returned.
+// Saves edited documents in a loop and reports each number after its save has been written.
 int runSaveLoop() {
     AppModel model({"kelvaron"});
     for (int n = 1;; ++n) {
         ChartConfig c = model.config();
         c.headline = "Stand " + std::to_string(n);
         model.setConfig(c);
-        model.saveNow();
+        // A save that outlasts its usual wait (a busy disk) goes on in the background; this loop
+        // reports a number only once it is on disk.
+        model.saveNow(std::chrono::seconds(60));
         std::printf("%d\n", n);
         std::fflush(stdout);
     }
