@@ -2,6 +2,7 @@
 // and otherwise opens the application window.
 #include "app/app_model.h"
 #include "app/batch_modes.h"
+#include "app/quit_on_signals.h"
 #include "render/fonts.h"
 #include "ui/display_check.h"
 #include "ui/main_window.h"
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
         app.emplace(argc, argv);
     }
 
+    // A logout or Ctrl+C quits as "Beenden" does: the last edit is saved, an export is cancelled.
+    QuitOnSignals quitOnSignals([] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     Theme::install(*app);
     AppModel model(QApplication::arguments());
     MainWindow window(model);
