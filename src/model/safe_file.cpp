@@ -40,18 +40,48 @@ bool isPlainOrLink(const struct stat& st) {
     return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
 }
 
-// The process id inside a temporary name of `prefix`, or 0 when the name is not one.
-pid_t temporaryOwner(std::string_view entry, std::string_view prefix) {
-    if (!entry.starts_with(prefix) || !entry.ends_with(kSuffix)) return 0;
-    std::string_view rest = entry.substr(prefix.size(), entry.size() - prefix.size() - kSuffix.size());
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id inside a temporary name of any destination (".<name>.kelvaron-<pid>-<n>.tmp"), or 0
+// when the name is not one.
+pid_t temporaryOwner(std::string_view entry) {
+    if (entry.size() < 2 || entry[0] != '.' || !entry.ends_with(kSuffix)) return 0;
+    const size_t tag = entry.rfind(kTag);
+    // At least one character of the destination's name between the leading dot and the tag.
+    if (tag == std::string_view::npos || tag < 2) return 0;
+    const size_t from = tag + kTag.size();
+    if (from + kSuffix.size() > entry.size()) return 0;
+    const std::string_view rest = entry.substr(from, entry.size() - from - kSuffix.size());
     const size_t dash = rest.find('-');
-    if (dash == std::string_view::npos || dash == 0) return 0;
-    pid_t pid = 0;
-    for (char c : rest.substr(0, dash)) {
-        if (c < '0' || c > '9' || pid > 100000000) return 0;
-        pid = pid * 10 + (c - '0');
+    if (dash == std::string_view::npos) return 0;
+    const std::string_view pid = rest.substr(0, dash);
+    if (!allDigits(pid) || !allDigits(rest.substr(dash + 1)) || pid.size() > 9) return 0;
+    pid_t owner = 0;
+    for (char c : pid) owner = owner * 10 + (c - '0');
+    return owner;
+}
+
+// Temporary files in a folder whose process has ended are what a killed or crashed write left, for
+// this destination or any other; files of running processes are theirs to finish.
+void removeStaleTemporariesIn(int folder) {
+    const int listing = ::dup(folder);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
     }
-    return pid;
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = temporaryOwner(entry->d_name);
+        if (owner <= 0) continue;
+        if (owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
+            ::unlinkat(folder, entry->d_name, 0); // removes a link itself, never its target
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -73,7 +103,7 @@ SafeFile::SafeFile(std::filesystem::path destination) : destination_(std::move(d
         fail(germanReasonForErrno(errno), errno);
     }
 
-    removeStaleTemporaries();
+    removeStaleTemporariesIn(folder_);
     const std::string prefix = temporaryPrefix(name_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryName_ = prefix + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++) +
@@ -98,27 +128,6 @@ void SafeFile::fail(const std::string& reason, int error) {
     if (folder_ >= 0) ::close(folder_);
     folder_ = -1;
     throw FileWriteError(reason, error ? std::error_code(error, std::generic_category()) : std::error_code());
-}
-
-// Temporary files of this destination whose process has ended are what a killed or crashed write
-// left; files of running processes (another write of the same name) are theirs to finish.
-void SafeFile::removeStaleTemporaries() {
-    const int listing = ::dup(folder_);
-    if (listing < 0) return;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return;
-    }
-    ::rewinddir(dir);
-    const std::string prefix = temporaryPrefix(name_);
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t owner = temporaryOwner(entry->d_name, prefix);
-        if (owner <= 0) continue;
-        if (owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
-            ::unlinkat(folder_, entry->d_name, 0); // removes a link itself, never its target
-    }
-    ::closedir(dir);
 }
 
 void SafeFile::write(std::string_view bytes) {

@@ -2,8 +2,8 @@
 // destination, which takes the destination's name only once it is complete and on disk: a link
 // planted at the name is replaced, never followed; a pipe or device there is refused without being
 // opened; a good file there stays until its replacement is complete; no incomplete file is ever
-// left under the name, and a temporary file left by a killed run is removed by the next write of
-// the same destination.
+// left under the name, and the temporary files that killed runs left are removed by the next write
+// into the same folder.
 #pragma once
 
 #include <filesystem>
@@ -31,7 +31,7 @@ private:
 class SafeFile {
 public:
     // Checks the destination without opening it (a folder, pipe, device or socket there is refused),
-    // removes temporary files that earlier, ended runs left for it and creates the new temporary
+    // removes temporary files that earlier, ended runs left in its folder and creates the new temporary
     // file. Throws FileWriteError; nothing is left behind then.
     explicit SafeFile(std::filesystem::path destination);
     // Removes the temporary file unless it was committed: the destination stays as it was.
@@ -53,7 +53,6 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& reason, int error);
-    void removeStaleTemporaries();
 
     std::filesystem::path destination_;
     std::string name_;          // the destination's name inside its folder
