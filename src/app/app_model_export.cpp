@@ -3,6 +3,7 @@
 #include "app/app_model.h"
 #include "export/export_error.h"
 #include "export/video_exporter.h"
+#include "model/german_reason.h"
 
 #include <algorithm>
 
@@ -172,7 +173,7 @@ void AppModel::finishExport(const std::filesystem::path& url, std::exception_ptr
                          "“ konnte nicht ersetzt werden.");
     } catch (const std::exception& e) {
         setExportFailed(true);
-        setExportMessage(std::string("Export fehlgeschlagen: ") + e.what());
+        setExportMessage("Export fehlgeschlagen: " + germanReason(e));
     } catch (...) {
         setExportFailed(true);
         setExportMessage("Export fehlgeschlagen: unbekannter Fehler.");

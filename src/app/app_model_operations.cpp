@@ -4,6 +4,7 @@
 #include "app/app_model.h"
 #include "app/file_io.h"
 #include "model/decimal_text.h"
+#include "model/german_reason.h"
 #include "model/style_file.h"
 #include "model/text_trim.h"
 #include "model/uuid_text.h"
@@ -230,7 +231,7 @@ void AppModel::exportStyle(const std::string& id, const std::filesystem::path& t
         writeFileAtomically(to, StyleCodec::encode(styles_[size_t(i)]));
         setStyleMessage("Exportiert: " + to.filename().string());
     } catch (const std::exception& e) {
-        setStyleMessage(std::string("Export fehlgeschlagen: ") + e.what());
+        setStyleMessage("Export fehlgeschlagen: " + germanReason(e));
     }
 }
 
@@ -248,7 +249,7 @@ void AppModel::importStyles(const std::vector<std::filesystem::path>& from) {
             names.push_back(style.name);
             list.push_back(std::move(style));
         } catch (const std::exception& e) {
-            failures.emplace_back(e.what());
+            failures.emplace_back(germanReason(e));
         }
     }
     std::vector<std::string> lines;

@@ -1,6 +1,7 @@
 // Writing files aside and renaming them into place, and bounded reading of style files.
 #include "app/file_io.h"
 
+#include "model/german_reason.h"
 #include "model/style_file.h"
 
 #include <cerrno>
@@ -13,26 +14,8 @@ namespace kelvaron {
 
 namespace {
 
-// The German words for the failures a user can mend; the rest share one text.
 std::string reason(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return "keine Schreib- oder Leseberechtigung";
-    case ENOENT:
-    case ENOTDIR:
-        return "der Ordner oder die Datei existiert nicht";
-    case ENOSPC:
-    case EDQUOT:
-        return "kein Speicherplatz mehr frei";
-    case EISDIR:
-        return "an dieser Stelle liegt ein Ordner";
-    case ENAMETOOLONG:
-        return "der Dateiname ist zu lang";
-    default:
-        return "Ein-/Ausgabefehler (" + std::to_string(error) + ")";
-    }
+    return germanReasonForErrno(error);
 }
 
 std::runtime_error writeError(const std::filesystem::path& to, int error) {

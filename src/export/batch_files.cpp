@@ -16,8 +16,7 @@ namespace {
 
 // The reason of a picture that could not be made, without the sentence's full stop.
 std::string reasonOf(const std::exception& error) {
-    if (dynamic_cast<const std::bad_alloc*>(&error)) return "nicht genug Arbeitsspeicher";
-    std::string reason = error.what();
+    std::string reason = germanReason(error);
     if (reason.ends_with('.')) reason.pop_back();
     return reason;
 }
@@ -46,7 +45,7 @@ std::optional<MissingFile> writeBatchFile(const std::filesystem::path& file, std
         writeFileSafely(file, bytes);
         return std::nullopt;
     } catch (const std::exception& error) {
-        return MissingFile{file, error.what()};
+        return MissingFile{file, germanReason(error)};
     }
 }
 

@@ -2,6 +2,7 @@
 // PNG images of an icon set.
 #include "export/batch_files.h"
 #include "export/self_test.h"
+#include "model/german_reason.h"
 #include "model/rgb_color.h"
 #include "render/canvas.h"
 #include "render/pie_layout.h"
@@ -112,7 +113,7 @@ std::optional<MissingFile> writeIcon(const IconFile& file, const std::filesystem
     } catch (const std::bad_alloc&) {
         return MissingFile{path, "nicht genug Arbeitsspeicher"};
     } catch (const std::exception& error) {
-        return MissingFile{path, error.what()};
+        return MissingFile{path, germanReason(error)};
     }
 }
 

@@ -8,6 +8,7 @@
 #include "export/self_test_cases.h"
 #include "export/video_exporter.h"
 #include "model/chart_style.h"
+#include "model/german_reason.h"
 #include "model/style_file.h"
 #include "model/validation.h"
 #include "model/visible_text.h"
@@ -93,7 +94,7 @@ void drawFrame(FrameRenderer* renderer, int width, int height, double time, Pict
     } catch (const std::bad_alloc&) {
         output.missing.push_back({std::move(path), "nicht genug Arbeitsspeicher"});
     } catch (const std::exception& error) {
-        output.missing.push_back({std::move(path), error.what()});
+        output.missing.push_back({std::move(path), germanReason(error)});
     }
 }
 
@@ -102,7 +103,7 @@ void styleFiles(Output& output, Report& report) {
     try {
         output.writeData(example, StyleCodec::encode(ChartStyle("Beispiel", ChartConfig())));
     } catch (const std::exception& error) {
-        output.missing.push_back({example, error.what()});
+        output.missing.push_back({example, germanReason(error)});
     }
     for (const ChartStyle& style : ChartStyle::builtIn()) {
         const std::filesystem::path file =
@@ -111,7 +112,7 @@ void styleFiles(Output& output, Report& report) {
         try {
             data = StyleCodec::encode(style);
         } catch (const std::exception& error) {
-            output.missing.push_back({file, error.what()});
+            output.missing.push_back({file, germanReason(error)});
             continue;
         }
         output.writeData(file, data);
@@ -283,8 +284,8 @@ void videos(Output& output, Report& report) {
             output.missing.push_back({path, error.errorDescription()});
             continue;
         } catch (const std::exception& error) {
-            report.line(video.name + ": FEHLER " + error.what());
-            output.missing.push_back({path, error.what()});
+            report.line(video.name + ": FEHLER " + germanReason(error));
+            output.missing.push_back({path, germanReason(error)});
             continue;
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;

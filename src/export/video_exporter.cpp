@@ -2,7 +2,10 @@
 // frames of up to two batches ahead while the calling thread encodes the frames before, in order.
 #include "export/video_exporter.h"
 
+#include "model/german_reason.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -149,7 +152,7 @@ private:
             if (unpremultiply_) unpremultiply(bitmap);
             slot.converted = converters_[static_cast<std::size_t>(index)]->convert(bitmap, slot.frame);
         } catch (const std::exception& e) {
-            slot.renderError = e.what();
+            slot.renderError = germanReason(e);
             if (slot.renderError.empty()) slot.renderError = "unbekannter Fehler";
         } catch (...) {
             slot.renderError = "unbekannter Fehler";
@@ -233,7 +236,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
         try {
             r = makeRenderer();
         } catch (const std::exception& e) {
-            throw ExportError::setup(std::string("Diagramm kann nicht gezeichnet werden (") + e.what() + ")");
+            throw ExportError::setup("Diagramm kann nicht gezeichnet werden (" + germanReason(e) + ")");
         }
         if (!r) throw ExportError::setup("Diagramm kann nicht gezeichnet werden.");
         renderers.push_back(std::move(r));
@@ -262,7 +265,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     try {
         buffers = makeBuffers(workers, size);
     } catch (const std::bad_alloc&) {
-        throw ExportError::failed("Kein Pixelpuffer verfügbar");
+        throw ExportError::failed("Kein Pixelpuffer verfügbar (" + germanReasonForErrno(ENOMEM) + ")");
     }
     // Frame memory shared by the converters, then the workers (destroyed first, joining their threads).
     std::unique_ptr<VideoFramePool> frames;
@@ -272,8 +275,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
         pool = std::make_unique<Workers>(std::move(renderers), std::move(buffers), total, size, rate,
                                          alphaOutput && settings.alphaMode == AlphaMode::straight, *frames);
     } catch (const std::exception& e) {
-        throw ExportError::failed(std::string("Zeichenfläche konnte nicht erzeugt werden (") + e.what() +
-                                  ")");
+        throw ExportError::failed("Zeichenfläche konnte nicht erzeugt werden (" + germanReason(e) + ")");
     }
 
     auto release = [&] {
@@ -291,7 +293,9 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
         if (!slot.renderError.empty())
             throw ExportError::failed("Bild " + std::to_string(f) + " konnte nicht gezeichnet werden (" +
                                       slot.renderError + ")");
-        if (!slot.converted) throw ExportError::failed("Pixelpuffer konnte nicht erzeugt werden");
+        if (!slot.converted)
+            throw ExportError::failed("Pixelpuffer konnte nicht erzeugt werden (" +
+                                      germanReasonForErrno(ENOMEM) + ")");
         writer.append(slot.frame, f);
         pool->handBack(f);
         progress(static_cast<double>(f + 1) / static_cast<double>(total));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <mutex>
@@ -37,13 +38,9 @@ namespace kelvaron {
 
 namespace {
 
-// The reason of an FFmpeg error: system errors (a full disk, a missing permission) in German from the
-// program's one table of reasons, FFmpeg's own errors in its words.
+// The reason of an FFmpeg error, in German from the program's one table of reasons.
 std::string avError(int code) {
-    if (code < 0 && -code < 4096) return germanReasonForErrno(-code);
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (av_strerror(code, text, sizeof text) < 0) return "FFmpeg-Fehler " + std::to_string(code);
-    return text;
+    return germanReasonForFFmpeg(code);
 }
 
 // A German message with the reason in parentheses after it.
@@ -51,10 +48,13 @@ std::string withReason(const std::string& german, int code) {
     return german + " (" + avError(code) + ")";
 }
 
-// FFmpeg and the encoders it drives (x264 logs through it) stay silent unless something fails.
+// FFmpeg and the encoders it drives (x264 logs through it) stay silent: every failure reaches the
+// user as the writer's German message. KELVARON_FFMPEG_LOG=1 brings FFmpeg's own error lines back
+// for a diagnosis.
 void quietLogging() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(
+        once, [] { av_log_set_level(std::getenv("KELVARON_FFMPEG_LOG") ? AV_LOG_ERROR : AV_LOG_QUIET); });
 }
 
 AVPixelFormat pixelFormatFor(const VideoWriterSettings& s) {
@@ -619,7 +619,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& path, const VideoWriterSet
             throw ExportError::setup(
                 encoderCannotStart(settings.codec, germanReasonForErrno(e.code().value())));
         } catch (const std::runtime_error& e) {
-            throw ExportError::setup(encoderCannotStart(settings.codec, e.what()));
+            throw ExportError::setup(encoderCannotStart(settings.codec, germanReason(e)));
         }
         // The sample description's depth: 32 when the frames carry alpha, 24 otherwise.
         stream->codecpar->bits_per_coded_sample = settings.alpha ? 32 : 24;

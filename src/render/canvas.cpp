@@ -199,7 +199,8 @@ std::optional<std::string> Canvas::failure() const {
     case CAIRO_STATUS_INVALID_STRIDE:
         return "Bildgröße wird nicht unterstützt";
     default:
-        return std::string("Zeichenfehler: ") + cairo_status_to_string(status);
+        // Cairo's own texts are English; the number lets a report be traced.
+        return "interner Zeichenfehler (Cairo-Status " + std::to_string(int(status)) + ")";
     }
 }
 

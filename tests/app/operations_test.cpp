@@ -351,8 +351,8 @@ TEST(Operations, ImportReportsEveryBadFileOnItsOwnLineAndNeverHangs) {
         "„binaer.json“ ist keine Kelvaron-Vorlage.\n"
         "„latin1.json“ ist keine Kelvaron-Vorlage.\n"
         "„rohr.json“ ist keine Kelvaron-Vorlage.\n"
-        "„fehlt.json“ konnte nicht gelesen werden: der Ordner oder die Datei existiert nicht.\n"
-        "„ordner.json“ konnte nicht gelesen werden: an dieser Stelle liegt ein Ordner.";
+        "„fehlt.json“ konnte nicht gelesen werden: Datei oder Ordner nicht gefunden.\n"
+        "„ordner.json“ konnte nicht gelesen werden: am Ziel liegt ein Ordner.";
     EXPECT_EQ(*model.styleMessage(), expected);
     EXPECT_EQ(names(model), (std::vector<std::string>{"Gut", "Gut (2)"}));
     std::filesystem::remove(huge);
