@@ -134,6 +134,7 @@ public:
         return output_;
     }
     void kill() { ::kill(pid_, SIGKILL); }
+    void send(int signal) { ::kill(pid_, signal); }
     // The exit status as waitpid gives it.
     int wait() {
         int status = 0;
