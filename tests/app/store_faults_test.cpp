@@ -4,13 +4,19 @@
 #include "app/app_model.h"
 #include "app_test_support.h"
 #include "model/chart_config_json.h"
+#include "support/scratch_disk.h"
 
 #include <QCoreApplication>
+#include <QLockFile>
 #include <QSettings>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace kelvaron;
@@ -180,4 +186,168 @@ TEST(StoreFaults, AKillDuringASaveNeverLosesTheStore) {
         lastSeen = last;
     }
     EXPECT_GT(lastSeen, 0);
+}
+
+namespace {
+
+// What lies at a path, to tell whether a run left the user's files as they were: the kind, the link
+// target and the bytes of a regular file.
+std::string describe(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "absent";
+    if (S_ISLNK(st.st_mode)) return "link to " + std::filesystem::read_symlink(path).string();
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (S_ISFIFO(st.st_mode)) return "pipe";
+    if (S_ISREG(st.st_mode)) return "file " + readText(path);
+    return "other";
+}
+
+// A folder of the store that cannot be written: its permissions for an ordinary user, a tmpfs
+// remounted read-only for root, whom permissions do not stop. Holds `contents` as the store file.
+std::shared_ptr<void> readOnlyStoreFolder(const std::string& contents) {
+    const auto folder = storeFile().parent_path();
+    std::filesystem::remove_all(folder);
+    if (::geteuid() != 0) {
+        writeFile(storeFile(), contents);
+        std::filesystem::permissions(folder, std::filesystem::perms(0555));
+        return std::shared_ptr<void>(
+            nullptr, [folder](void*) { std::filesystem::permissions(folder, std::filesystem::perms(0755)); });
+    }
+    auto disk = std::make_shared<TmpfsMount>(folder, "size=256k");
+    if (!disk->mounted()) return nullptr;
+    writeFile(storeFile(), contents);
+    if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return nullptr;
+    return disk;
+}
+
+const QString pieKey = QStringLiteral("kelvaron.config.v1");
+
+} // namespace
+
+// Every store the program cannot use as it should: the window's model is built, the edit stays in
+// memory, the user is told in German what could not be done, and what lies at the store's names is
+// left as it was. Once the fault is gone, the next save writes the edit and the message goes.
+TEST(StoreFaults, StoresThatCannotBeUsedNeverStopTheModelAndLeaveTheFilesAlone) {
+    const std::string existing =
+        "[General]\n" + documentLine("kelvaron.config.v1", headlined(ChartKind::pie, "Gespeichert"));
+    const std::string lock = storeFile().string() + ".lock";
+    const auto former = configHome() / "local.quirn.app.conf";
+    const auto target = configHome() / "dotfiles" / "kelvaron.conf";
+
+    struct Case {
+        const char* name;
+        // Sets the fault up; what it returns lives until the fault is mended (null: not possible here).
+        std::function<std::shared_ptr<void>()> plant;
+        std::vector<std::filesystem::path> untouched; // left exactly as planted
+        const char* message;                          // how storeMessage begins; null: no message
+        std::filesystem::path named;                  // the path the message names
+        std::function<void(std::shared_ptr<void>&)> mend;
+    };
+    auto keep = [] { return std::make_shared<int>(0); };
+    const Case cases[] = {
+        {"folder at the lock",
+         [&] {
+             writeFile(storeFile(), existing);
+             std::filesystem::create_directory(lock);
+             return keep();
+         },
+         {storeFile(), lock},
+         "Einstellungen können nicht gespeichert werden: ",
+         lock,
+         [&](std::shared_ptr<void>&) { std::filesystem::remove(lock); }},
+        {"pipe at the store",
+         [&] {
+             std::filesystem::create_directories(storeFile().parent_path());
+             ::mkfifo(storeFile().c_str(), 0644);
+             return keep();
+         },
+         {storeFile()},
+         "Einstellungen können nicht gespeichert werden: ",
+         storeFile(),
+         [&](std::shared_ptr<void>&) { std::filesystem::remove(storeFile()); }},
+        {"pipe at the former store",
+         [&] {
+             std::filesystem::create_directories(configHome());
+             ::mkfifo(former.c_str(), 0644);
+             return keep();
+         },
+         {former},
+         "Frühere Einstellungen können nicht gelesen werden: ",
+         former,
+         {}},
+        {"lock held by a live writer",
+         [&]() -> std::shared_ptr<void> {
+             std::filesystem::create_directories(storeFile().parent_path());
+             auto held = std::make_shared<QLockFile>(QString::fromStdString(lock));
+             if (!held->lock()) return nullptr;
+             return held;
+         },
+         {storeFile()},
+         "Einstellungen können nicht gespeichert werden: ",
+         storeFile(),
+         [&](std::shared_ptr<void>& held) { held.reset(); }},
+        {"store on a read-only folder",
+         [&] { return readOnlyStoreFolder(existing); },
+         {storeFile()},
+         "Einstellungen können nicht gespeichert werden: ",
+         storeFile(),
+         [&](std::shared_ptr<void>& folder) { folder.reset(); }},
+        {"store linked into a dotfiles folder",
+         [&] {
+             writeFile(target, existing);
+             std::filesystem::create_directories(storeFile().parent_path());
+             std::filesystem::create_symlink(target, storeFile());
+             return keep();
+         },
+         {},
+         nullptr,
+         {},
+         {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FreshStores stores;
+        std::filesystem::remove_all(configHome());
+        std::shared_ptr<void> fault = k.plant();
+        if (!fault) {
+            std::cout << "[ SKIPPED  ] " << k.name << ": cannot be set up here\n";
+            continue;
+        }
+        std::map<std::filesystem::path, std::string> planted;
+        for (const auto& path : k.untouched) planted[path] = describe(path);
+        {
+            AppModel model({"kelvaron", "--open", "pie"});
+            ChartConfig c = model.config();
+            c.headline = "Nach der Störung";
+            model.setConfig(c);
+            model.saveNow();
+            EXPECT_EQ(model.config().headline, "Nach der Störung");
+            if (k.message) {
+                ASSERT_TRUE(model.storeMessage().has_value());
+                EXPECT_TRUE(model.storeMessage()->starts_with(k.message)) << *model.storeMessage();
+                EXPECT_NE(model.storeMessage()->find(k.named.string() + " ("), std::string::npos)
+                    << *model.storeMessage();
+            } else {
+                EXPECT_EQ(model.storeMessage(), std::nullopt) << *model.storeMessage();
+            }
+            for (const auto& path : k.untouched) EXPECT_EQ(describe(path), planted[path]) << path;
+
+            if (k.mend) {
+                k.mend(fault);
+                model.saveNow();
+                EXPECT_EQ(model.storeMessage(), std::nullopt) << *model.storeMessage();
+            }
+        }
+        if (k.mend || !k.message) {
+            const auto pie = storedData(pieKey);
+            ASSERT_TRUE(pie.has_value());
+            EXPECT_EQ(ChartConfigJSON::decode(*pie)->headline, "Nach der Störung");
+        }
+        if (std::string(k.name).starts_with("store linked")) {
+            EXPECT_TRUE(std::filesystem::is_symlink(storeFile()));
+            EXPECT_NE(readText(target).find("Nach der St"), std::string::npos);
+        }
+        fault.reset();
+        std::filesystem::remove_all(configHome());
+    }
 }
