@@ -342,8 +342,11 @@ TEST(Operations, ImportReportsEveryBadFileOnItsOwnLineAndNeverHangs) {
     const auto missing = scratch("fehlt.json");
     const auto folder = scratch("ordner.json");
     std::filesystem::create_directories(folder);
+    const auto loop = scratch("schleife.json"); // a link that leads back to itself
+    std::filesystem::remove(loop);
+    std::filesystem::create_symlink(loop.filename(), loop);
 
-    model.importStyles({huge, good, binary, latin1, pipe, missing, folder});
+    model.importStyles({huge, good, binary, latin1, pipe, missing, folder, loop});
     ASSERT_TRUE(model.styleMessage());
     const std::string expected =
         "Importiert: Gut (2)\n"
@@ -352,9 +355,11 @@ TEST(Operations, ImportReportsEveryBadFileOnItsOwnLineAndNeverHangs) {
         "„latin1.json“ ist keine Kelvaron-Vorlage.\n"
         "„rohr.json“ ist keine Kelvaron-Vorlage.\n"
         "„fehlt.json“ konnte nicht gelesen werden: Datei oder Ordner nicht gefunden.\n"
-        "„ordner.json“ konnte nicht gelesen werden: am Ziel liegt ein Ordner.";
+        "„ordner.json“ konnte nicht gelesen werden: am Ziel liegt ein Ordner.\n"
+        "„schleife.json“ konnte nicht gelesen werden: zu viele symbolische Links im Pfad.";
     EXPECT_EQ(*model.styleMessage(), expected);
     EXPECT_EQ(names(model), (std::vector<std::string>{"Gut", "Gut (2)"}));
     std::filesystem::remove(huge);
     std::filesystem::remove(pipe);
+    std::filesystem::remove(loop);
 }
