@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <vector>
 
 using namespace kelvaron;
 using namespace kelvaron::testing;
@@ -85,6 +86,38 @@ TEST(SafeFile, TheNextWriteRemovesWhatAKilledOneLeft) {
     EXPECT_EQ(temporaryFiles(folder).size(), 1u);
     running.discard();
     EXPECT_TRUE(temporaryFiles(folder).empty());
+}
+
+// Every temporary file of an ended process in the folder goes at the next write into it, whatever
+// destination it was for; names that only look alike, and those of running processes, stay.
+TEST(SafeFile, AWriteIntoAFolderRemovesTheTemporaryFilesOfEndedProcesses) {
+    const auto folder = scratchDirectory() / "safe_file_sweep";
+    std::filesystem::create_directories(folder);
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::string live = std::to_string(::getppid());
+
+    const std::vector<std::string> removed = {
+        ".clip.mov.kelvaron-" + dead + "-0.tmp",
+        ".Kelvaron_Torte_1080p25_ProRes422HQ.mov.kelvaron-" + dead + "-17.tmp",
+        ".bild 7.png.kelvaron-" + dead + "-3.tmp",
+    };
+    const std::vector<std::string> kept = {
+        ".clip.mov.kelvaron-" + live + "-0.tmp", // a write still running elsewhere
+        "clip.mov.kelvaron-" + dead + "-0.tmp",  // not hidden: not a name of ours
+        ".kelvaron-" + dead + "-0.tmp",          // no destination name
+        ".clip.mov.kelvaron-" + dead + "-x.tmp", // no counter
+        ".clip.mov.kelvaron-" + dead + "-0.tmp~", ".clip.mov.kelvaron-" + dead + ".tmp", "notizen.txt",
+    };
+    for (const auto& name : removed) writeFile(folder / name, "left behind");
+    for (const auto& name : kept) writeFile(folder / name, "kept");
+
+    writeFileSafely(folder / "vorlage.json", "{}");
+    for (const auto& name : removed) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(readFile(folder / name), "kept") << name;
 }
 
 TEST(SafeFile, NamesThatAreNoFile) {
