@@ -1,6 +1,7 @@
 // Termination signals (a desktop logout's SIGTERM, a closed terminal's SIGHUP, Ctrl+C's SIGINT) quit
 // as the program's own quit does: the pending edit is saved, a running export leaves no file, the
-// status is 0; a second signal while quitting ends the process at once.
+// status is 0 (and the export has removed what killed exports left in its folder); a second signal
+// while quitting ends the process at once.
 #include "app/app_model.h"
 #include "app_test_support.h"
 #include "export/export_test_support.h"
@@ -21,6 +22,14 @@ constexpr Signal kSignals[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT
 
 std::string testProgram() {
     return QCoreApplication::applicationFilePath().toStdString();
+}
+
+// The id of a process that has ended.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 } // namespace
@@ -49,6 +58,9 @@ TEST(QuitSignals, DuringAnExportNoFileAndNoTemporaryFileIsLeft) {
         FreshStores stores;
         ScratchDir dir;
         const auto file = dir / "abmelden.mov";
+        // What an export of another name left when its process was killed: this export removes it.
+        const auto stale = dir / (".frueher.mov.kelvaron-" + std::to_string(endedProcess()) + "-0.tmp");
+        writeFile(stale, "partial");
         ChildProcess child(testProgram(), "signal-during-export",
                            {{"KELVARON_APP_TEST_FILE", file.string()}});
         ASSERT_TRUE(child.started());
@@ -58,6 +70,7 @@ TEST(QuitSignals, DuringAnExportNoFileAndNoTemporaryFileIsLeft) {
         const int status = child.wait();
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(std::filesystem::exists(stale));
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the export left a file";
     }
 }

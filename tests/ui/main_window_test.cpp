@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QToolButton>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace kelvaron {
@@ -174,6 +176,33 @@ TEST(MainWindow, AboutDialogShowsNameVersionBuildAndCredits) {
     // A second time shows the same dialog, not another one.
     f.window->aboutAction()->trigger();
     EXPECT_EQ(f.window->findChildren<AboutDialog*>().size(), 1);
+}
+
+// A store that cannot be written is said in a line under the content, which goes once a save
+// succeeds again.
+TEST(MainWindow, AMessageLineSaysWhatTheSettingsStoreCouldNotDo) {
+    testing::clearSettings();
+    const std::string lock =
+        QSettings(QStringLiteral("Kelvaron"), QStringLiteral("Kelvaron")).fileName().toStdString() + ".lock";
+    std::filesystem::create_directories(lock);
+    {
+        WindowFixture f; // a first start writes the built-in styles, and cannot
+        QLabel* line = f.window->storeMessageLine();
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_TRUE(line->text().startsWith("Einstellungen können nicht gespeichert werden: "))
+            << line->text().toStdString();
+        EXPECT_TRUE(line->text().contains(QString::fromStdString(lock))) << line->text().toStdString();
+
+        std::filesystem::remove(lock);
+        ChartConfig c = f.model->config();
+        c.headline = "Wieder gespeichert";
+        f.model->setConfig(c);
+        f.model->saveNow();
+        WindowFixture::settle();
+        EXPECT_FALSE(line->isVisible());
+    }
+    std::filesystem::remove_all(lock);
 }
 
 } // namespace
