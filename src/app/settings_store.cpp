@@ -177,6 +177,7 @@ void SettingsStore::collectOutcome() {
         shared_->outcomeTaken = true;
         failure = shared_->failure;
     }
+    writeFailing_ = failure.has_value();
     setProblem(failure ? std::optional<std::string>(writeFailure + *failure) : std::nullopt);
 }
 
@@ -229,6 +230,9 @@ bool SettingsStore::hasUnsavedChanges() const {
 
 void SettingsStore::save(std::chrono::milliseconds wait) {
     if (!writable_) return;
+    // While writes fail (a lock held elsewhere for long), an edit does not wait for yet another
+    // failure; the outcome comes when the write is done. Only the last save when quitting waits.
+    if (writeFailing_ && wait < quitWait) wait = std::chrono::milliseconds(0);
     {
         std::unique_lock guard(shared_->lock);
         if (shared_->pending.empty()) return;

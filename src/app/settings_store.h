@@ -62,8 +62,8 @@ public:
     // Whether changes wait to be written (none made, or all written).
     bool hasUnsavedChanges() const;
 
-    // Writes every change not yet in the file and waits at most `wait` for the outcome. A read-only
-    // store does nothing.
+    // Writes every change not yet in the file and waits at most `wait` for the outcome (not at all
+    // while writes fail, unless `wait` is quitWait). A read-only store does nothing.
     void save(std::chrono::milliseconds wait = saveWait);
 
     // What the store could not do, for the user: "Einstellungen können nicht gelesen werden: …" or
@@ -85,6 +85,7 @@ private:
     std::map<QString, QVariant> values_;
     std::optional<std::string> readProblem_;
     std::optional<std::string> problem_;
+    bool writeFailing_ = false; // the last write that finished failed
     std::shared_ptr<Shared> shared_;
     std::thread writer_;
 };

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QLockFile>
 #include <QSettings>
+#include <QTest>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -334,8 +335,11 @@ TEST(StoreFaults, StoresThatCannotBeUsedNeverStopTheModelAndLeaveTheFilesAlone) 
 
             if (k.mend) {
                 k.mend(fault);
+                // While writes fail, a save does not wait for its outcome: it comes through the
+                // event loop.
                 model.saveNow();
-                EXPECT_EQ(model.storeMessage(), std::nullopt) << *model.storeMessage();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !model.storeMessage(); }, 10000))
+                    << *model.storeMessage();
             }
         }
         if (k.mend || !k.message) {

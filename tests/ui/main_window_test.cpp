@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -199,8 +200,7 @@ TEST(MainWindow, AMessageLineSaysWhatTheSettingsStoreCouldNotDo) {
         c.headline = "Wieder gespeichert";
         f.model->setConfig(c);
         f.model->saveNow();
-        WindowFixture::settle();
-        EXPECT_FALSE(line->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !line->isVisible(); }, 10000));
     }
     std::filesystem::remove_all(lock);
 }
