@@ -16,7 +16,6 @@
 #include <map>
 #include <random>
 #include <sstream>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -191,36 +190,6 @@ TEST(StoreFaults, AKillDuringASaveNeverLosesTheStore) {
 
 namespace {
 
-// What lies at a path, to tell whether a run left the user's files as they were: the kind, the link
-// target and the bytes of a regular file.
-std::string describe(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return "absent";
-    if (S_ISLNK(st.st_mode)) return "link to " + std::filesystem::read_symlink(path).string();
-    if (S_ISDIR(st.st_mode)) return "folder";
-    if (S_ISFIFO(st.st_mode)) return "pipe";
-    if (S_ISREG(st.st_mode)) return "file " + readText(path);
-    return "other";
-}
-
-// A folder of the store that cannot be written: its permissions for an ordinary user, a tmpfs
-// remounted read-only for root, whom permissions do not stop. Holds `contents` as the store file.
-std::shared_ptr<void> readOnlyStoreFolder(const std::string& contents) {
-    const auto folder = storeFile().parent_path();
-    std::filesystem::remove_all(folder);
-    if (::geteuid() != 0) {
-        writeFile(storeFile(), contents);
-        std::filesystem::permissions(folder, std::filesystem::perms(0555));
-        return std::shared_ptr<void>(
-            nullptr, [folder](void*) { std::filesystem::permissions(folder, std::filesystem::perms(0755)); });
-    }
-    auto disk = std::make_shared<TmpfsMount>(folder, "size=256k");
-    if (!disk->mounted()) return nullptr;
-    writeFile(storeFile(), contents);
-    if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return nullptr;
-    return disk;
-}
-
 const QString pieKey = QStringLiteral("kelvaron.config.v1");
 
 } // namespace
@@ -288,7 +257,7 @@ TEST(StoreFaults, StoresThatCannotBeUsedNeverStopTheModelAndLeaveTheFilesAlone) 
          storeFile(),
          [&](std::shared_ptr<void>& held) { held.reset(); }},
         {"store on a read-only folder",
-         [&] { return readOnlyStoreFolder(existing); },
+         [&] { return readOnlyFolderWith(storeFile(), existing); },
          {storeFile()},
          "Einstellungen können nicht gespeichert werden: ",
          storeFile(),
@@ -315,7 +284,7 @@ TEST(StoreFaults, StoresThatCannotBeUsedNeverStopTheModelAndLeaveTheFilesAlone) 
             continue;
         }
         std::map<std::filesystem::path, std::string> planted;
-        for (const auto& path : k.untouched) planted[path] = describe(path);
+        for (const auto& path : k.untouched) planted[path] = describePath(path);
         {
             AppModel model({"kelvaron", "--open", "pie"});
             ChartConfig c = model.config();
@@ -331,7 +300,7 @@ TEST(StoreFaults, StoresThatCannotBeUsedNeverStopTheModelAndLeaveTheFilesAlone) 
             } else {
                 EXPECT_EQ(model.storeMessage(), std::nullopt) << *model.storeMessage();
             }
-            for (const auto& path : k.untouched) EXPECT_EQ(describe(path), planted[path]) << path;
+            for (const auto& path : k.untouched) EXPECT_EQ(describePath(path), planted[path]) << path;
 
             if (k.mend) {
                 k.mend(fault);

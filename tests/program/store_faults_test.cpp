@@ -10,7 +10,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -23,16 +22,6 @@ namespace {
 
 // A guard against a hang, far above the 3 s after which "--snapshot" ends the program.
 constexpr int kHangGuardSeconds = 25;
-
-std::string describe(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return "absent";
-    if (S_ISLNK(st.st_mode)) return "link to " + std::filesystem::read_symlink(path).string();
-    if (S_ISDIR(st.st_mode)) return "folder";
-    if (S_ISFIFO(st.st_mode)) return "pipe";
-    if (S_ISREG(st.st_mode)) return "file " + readFile(path);
-    return "other";
-}
 
 // A lock as QLockFile writes it (process id, program name, host name), held by this live process.
 std::string liveLock() {
@@ -89,22 +78,8 @@ TEST(StoreFaults, TheWindowComesAndTheFilesStayWhateverLiesAtTheStoresNames) {
          {"Kelvaron/Kelvaron.conf.lock"},
          "Einstellungen können nicht gespeichert werden: "},
         {"store on a read-only folder",
-         [&](const std::filesystem::path& config) -> std::shared_ptr<void> {
-             const auto folder = config / "Kelvaron";
-             if (::geteuid() != 0) {
-                 writeFile(folder / "Kelvaron.conf", kStore);
-                 std::filesystem::permissions(folder, std::filesystem::perms(0555));
-                 return std::shared_ptr<void>(nullptr, [folder](void*) {
-                     std::filesystem::permissions(folder, std::filesystem::perms(0755));
-                 });
-             }
-             // Permissions do not stop root: a tmpfs remounted read-only does.
-             auto disk = std::make_shared<TmpfsMount>(folder, "size=256k");
-             if (!disk->mounted()) return nullptr;
-             writeFile(folder / "Kelvaron.conf", kStore);
-             if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-                 return nullptr;
-             return disk;
+         [&](const std::filesystem::path& config) {
+             return readOnlyFolderWith(config / "Kelvaron/Kelvaron.conf", kStore);
          },
          {"Kelvaron/Kelvaron.conf"},
          "Einstellungen können nicht gespeichert werden: "},
@@ -130,7 +105,7 @@ TEST(StoreFaults, TheWindowComesAndTheFilesStayWhateverLiesAtTheStoresNames) {
             continue;
         }
         std::map<std::string, std::string> planted;
-        for (const auto& path : k.untouched) planted[path] = describe(config / path);
+        for (const auto& path : k.untouched) planted[path] = describePath(config / path);
 
         const std::string environment =
             "timeout -s KILL " + std::to_string(kHangGuardSeconds) +
@@ -139,7 +114,7 @@ TEST(StoreFaults, TheWindowComesAndTheFilesStayWhateverLiesAtTheStoresNames) {
                                     programPath(), environment);
         EXPECT_EQ(run.exitStatus, 0) << (run.exitStatus == 137 ? "hung" : run.err);
         EXPECT_TRUE(std::filesystem::exists(folder / "s.png")) << "no window";
-        for (const auto& path : k.untouched) EXPECT_EQ(describe(config / path), planted[path]) << path;
+        for (const auto& path : k.untouched) EXPECT_EQ(describePath(config / path), planted[path]) << path;
         if (k.said)
             EXPECT_NE(run.err.find(k.said), std::string::npos) << run.err;
         else
