@@ -114,8 +114,7 @@ SettingsStore::SettingsStore(const QString& file, bool writable)
     // Only a regular file is given to QSettings, whose reading opens it and would wait for ever on a
     // pipe. What cannot be read counts as absent.
     if (auto refusal = StoreChecks::unreadable(localPath(file))) {
-        readProblem_ = (writable ? readFailure : formerReadFailure) + refusal->text();
-        problem_ = readProblem_;
+        problem_ = (writable ? readFailure : formerReadFailure) + refusal->text();
     } else {
         QSettings settings(file, QSettings::IniFormat);
         for (const QString& key : settings.allKeys()) values_[key] = settings.value(key);

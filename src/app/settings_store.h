@@ -83,7 +83,6 @@ private:
     QString fileName_;
     bool writable_;
     std::map<QString, QVariant> values_;
-    std::optional<std::string> readProblem_;
     std::optional<std::string> problem_;
     bool writeFailing_ = false; // the last write that finished failed
     std::shared_ptr<Shared> shared_;
