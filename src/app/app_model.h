@@ -32,6 +32,8 @@ class QSettings;
 
 namespace kelvaron {
 
+class RendererCache;
+
 // One per export. The export sheet sets it from the main thread, the exporter's cancel callback
 // reads it from the export thread; the lock is held only for the single read or write.
 class CancelFlag {
@@ -291,6 +293,8 @@ private:
     std::map<ChartKind, ChartConfig> stored_;
     std::optional<std::vector<ParsedSegment>> parsed_;
     std::unique_ptr<FrameRenderer> renderer_;
+    // Handed from each preview renderer to the next, so that an edit redraws only what it changed.
+    std::shared_ptr<RendererCache> previewCache_;
     std::vector<Bitmap> previewContexts_;
     int previewIndex_ = 0;
     std::set<ChartKind> dirtyKinds_;

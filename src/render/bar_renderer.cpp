@@ -23,8 +23,9 @@ std::optional<Rect> unite(std::optional<Rect> a, const Rect& b) {
 
 } // namespace
 
-BarRenderer::BarRenderer(ChartConfig config, CanvasFormat format, BarChartLayout layout)
-    : BaseRenderer(std::move(config), format), layout_(std::move(layout)) {}
+BarRenderer::BarRenderer(ChartConfig config, CanvasFormat format, BarChartLayout layout,
+                             std::shared_ptr<RendererCache> cache)
+    : BaseRenderer(std::move(config), format, std::move(cache)), layout_(std::move(layout)) {}
 
 std::optional<Path> BarRenderer::barPath(const Rect& rect, double grow) const {
     Rect r = rect;
