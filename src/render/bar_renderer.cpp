@@ -24,7 +24,7 @@ std::optional<Rect> unite(std::optional<Rect> a, const Rect& b) {
 } // namespace
 
 BarRenderer::BarRenderer(ChartConfig config, CanvasFormat format, BarChartLayout layout,
-                             std::shared_ptr<RendererCache> cache)
+                         std::shared_ptr<RendererCache> cache)
     : BaseRenderer(std::move(config), format, std::move(cache)), layout_(std::move(layout)) {}
 
 std::optional<Path> BarRenderer::barPath(const Rect& rect, double grow) const {

@@ -22,7 +22,7 @@ public:
     // Keeps copies of the three values; the text caches start empty.
     // `cache`: shared with the renderers before it (see RendererCache); none gives it its own.
     BarRenderer(ChartConfig config, CanvasFormat format, BarChartLayout layout,
-                  std::shared_ptr<RendererCache> cache = nullptr);
+                std::shared_ptr<RendererCache> cache = nullptr);
 
     // The whole frame at `time` seconds; leaves nothing of its drawing state behind.
     std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,

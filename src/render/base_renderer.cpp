@@ -205,8 +205,8 @@ void BaseRenderer::applyShadow(Canvas& ctx, double scale) {
                   s.color.cgColor(s.opacity));
 }
 
-GroupLook BaseRenderer::legendTextLook(double alpha, double scale, const Rect& bounds, bool settled, GroupKey key,
-                                       std::optional<std::string> content) const {
+GroupLook BaseRenderer::legendTextLook(double alpha, double scale, const Rect& bounds, bool settled,
+                                       GroupKey key, std::optional<std::string> content) const {
     return {.alpha = alpha,
             .shadow = config_.shadow.enabled && config_.shadow.onLegend,
             .scale = scale,

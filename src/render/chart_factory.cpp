@@ -19,14 +19,14 @@ std::unique_ptr<FrameRenderer> renderer(const ChartConfig& config, const std::ve
     case ChartKind::bar:
     case ChartKind::column:
         return std::make_unique<BarRenderer>(config, format, BarLayoutEngine::make(config, parsed, format),
-                                               std::move(cache));
+                                             std::move(cache));
     case ChartKind::line:
     case ChartKind::area:
         break;
     }
     // Line and area, and every kind not named above.
     return std::make_unique<LineRenderer>(config, format, LineLayoutEngine::make(config, parsed, format),
-                                               std::move(cache));
+                                          std::move(cache));
 }
 
 } // namespace kelvaron::ChartFactory

@@ -108,7 +108,8 @@ std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, in
             long(settledRows) * 8 + (runCenter ? 4 : 0) + (runHeadline ? 2 : 0) + (runSource ? 1 : 0);
         // The run shows what its groups show, one after another.
         GroupContent content;
-        for (std::size_t i = 0; i < settledRows; ++i) content.add(rowContent(layout_.rows[i], segs[i], segs[i].finalText));
+        for (std::size_t i = 0; i < settledRows; ++i)
+            content.add(rowContent(layout_.rows[i], segs[i], segs[i].finalText));
         if (runCenter) content.add(centerContent(*layout_.centerLabel, layout_.centerLabel->text));
         if (runHeadline) content.add(headlineContent(*layout_.headline, layout_.textColor));
         if (runSource) content.add(sourceContent(*layout_.source, layout_.textColor));

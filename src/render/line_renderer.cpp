@@ -27,7 +27,7 @@ std::vector<Point> curveUpTo(const std::vector<Point>& curve, double x) {
 }
 
 LineRenderer::LineRenderer(ChartConfig config, CanvasFormat format, LineChartLayout layout,
-                             std::shared_ptr<RendererCache> cache)
+                           std::shared_ptr<RendererCache> cache)
     : BaseRenderer(std::move(config), format, std::move(cache)), layout_(std::move(layout)) {}
 
 namespace {
@@ -205,7 +205,8 @@ void LineRenderer::drawPointTexts(Canvas& ctx, std::size_t i, const Moment& now,
             const auto content = [&] {
                 GroupContent c = textGroupContent();
                 c.add(layout_.labelSize).add(layout_.textColor).add(long(point.labelLines.size()));
-                for (const LabelLine& line : point.labelLines) c.add(line.text).add(line.x).add(line.baseline);
+                for (const LabelLine& line : point.labelLines)
+                    c.add(line.text).add(line.x).add(line.baseline);
                 return c.release();
             };
             drawTextGroup(ctx, {KeptGroup::label, long(i)}, now.fade, around, scale, content, [&] {

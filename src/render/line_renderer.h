@@ -24,7 +24,7 @@ class LineRenderer : public BaseRenderer, public FrameRenderer {
 public:
     // `cache`: shared with the renderers before it (see RendererCache); none gives it its own.
     LineRenderer(ChartConfig config, CanvasFormat format, LineChartLayout layout,
-                  std::shared_ptr<RendererCache> cache = nullptr);
+                 std::shared_ptr<RendererCache> cache = nullptr);
 
     const LineChartLayout& layout() const { return layout_; }
 
