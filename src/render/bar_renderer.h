@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelvaron {
@@ -40,6 +41,7 @@ private:
     };
     // One text of an item's group, placed.
     struct PlacedText {
+        std::string text;
         std::shared_ptr<const TextShape> shape;
         double x = 0;
         double baseline = 0;

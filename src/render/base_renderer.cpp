@@ -216,6 +216,15 @@ GroupLook BaseRenderer::legendTextLook(double alpha, double scale, const Rect& b
             .content = std::move(content)};
 }
 
+GroupContent BaseRenderer::shapeGroupContent() const {
+    const OutlineSettings& o = config_.outline;
+    const ShadowSettings& sh = config_.shadow;
+    GroupContent c;
+    c.add(o.enabled).add(o.color).add(o.width).add(sh.enabled).add(sh.onPie).add(sh.color).add(sh.opacity);
+    c.add(sh.blur).add(sh.distance).add(sh.angle);
+    return c;
+}
+
 std::string BaseRenderer::headlineContent(const HeadlineLayout& h, RGBColor textColor) const {
     GroupContent c = textGroupContent();
     c.add(h.text).add(h.size).add(h.x).add(h.baseline).add(h.centered).add(h.lineY).add(h.lineX1);

@@ -135,6 +135,9 @@ protected:
     // The content of a text group (GroupLook::content) starts with this: what every text's pixels
     // depend on besides its own text, size, place and colour (fonts, outline, the legend's shadow).
     GroupContent textGroupContent() const { return textLook_; }
+    // The content of a group of chart shapes (pie, bars, line) starts with this: the outline and
+    // the shadow the shapes cast.
+    GroupContent shapeGroupContent() const;
     // The content of the headline and of the source line in `textColor`.
     std::string headlineContent(const HeadlineLayout& headline, RGBColor textColor) const;
     std::string sourceContent(const SourceLayout& source, RGBColor textColor) const;

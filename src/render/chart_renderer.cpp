@@ -187,13 +187,22 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
     // past its bounds, so the shadow's own margin would only make every layer pass larger.
     const double halo = outline.enabled ? outline.width : 0;
     const std::optional<GroupKey> pieKey = settled ? std::optional(GroupKey{KeptGroup::pie}) : std::nullopt;
+    // The finished pie: every slice swept (the base slice as the disc at its opacity).
+    std::optional<std::string> pieContent;
+    if (settled) {
+        GroupContent c = shapeGroupContent();
+        c.add(centre).add(radius).add(hole).add(layout_.hubRadius).add(gap).add(baseMode).add(baseOpacity);
+        for (std::size_t i = 0; i < count; ++i) c.add(segs[i].a0).add(ends[i]).add(segs[i].color);
+        pieContent = c.release();
+    }
     const Group outer(*this, ctx,
                       {.shadow = shadowed,
                        .scale = scale,
                        .bounds = square.insetBy(-halo - 2, -halo - 2),
                        .padded = false,
                        .layer = outerLayer ? GroupLook::Layer::always : GroupLook::Layer::never,
-                       .keep = outerLayer ? pieKey : std::nullopt});
+                       .keep = outerLayer ? pieKey : std::nullopt,
+                       .content = outerLayer ? pieContent : std::nullopt});
     if (outer.fromKept()) return;
 
     // The halo lies under the slices and is not cut, so gaps and hub show the outline colour.
@@ -226,7 +235,8 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
                           {.bounds = square.insetBy(-2, -2),
                            .padded = false,
                            .layer = innerLayer ? GroupLook::Layer::always : GroupLook::Layer::never,
-                           .keep = outerLayer ? std::nullopt : pieKey});
+                           .keep = outerLayer ? std::nullopt : pieKey,
+                           .content = outerLayer ? std::nullopt : pieContent});
         if (!inner.fromKept()) drawSlices(ctx, slices, baseDisc ? baseOpacity : 0);
     }
 

@@ -112,13 +112,29 @@ void LineRenderer::drawLineGroup(Canvas& ctx, const Moment& now, double scale) {
     // which needs a layer. Once the head has reached the last point, line, area and markers no
     // longer change: a shadowed line group is then drawn from its kept picture.
     const bool shadowed = config().shadow.enabled && config().shadow.onPie;
-    const Group group(
-        *this, ctx,
-        {.shadow = shadowed,
-         .scale = scale,
-         .bounds = lineBounds(visible, now.reveal),
-         .layer = layout_.filled ? GroupLook::Layer::always : GroupLook::Layer::whenNeeded,
-         .keep = shadowed && now.build >= 1 ? std::optional(GroupKey{KeptGroup::line}) : std::nullopt});
+    const bool kept = shadowed && now.build >= 1;
+    std::optional<std::string> content;
+    if (kept) {
+        GroupContent c = shapeGroupContent();
+        c.add(layout_.filled)
+            .add(layout_.axis)
+            .add(layout_.lineWidth)
+            .add(layout_.color)
+            .add(config().areaOpacity);
+        c.add(layout_.pointRadius).add(long(visible.size()));
+        for (const Point& p : visible) c.add(p);
+        c.add(long(layout_.points.size()));
+        for (std::size_t i = 0; i < layout_.points.size(); ++i)
+            c.add(layout_.points[i].point).add(now.reveal[i]);
+        content = c.release();
+    }
+    const Group group(*this, ctx,
+                      {.shadow = shadowed,
+                       .scale = scale,
+                       .bounds = lineBounds(visible, now.reveal),
+                       .layer = layout_.filled ? GroupLook::Layer::always : GroupLook::Layer::whenNeeded,
+                       .keep = kept ? std::optional(GroupKey{KeptGroup::line}) : std::nullopt,
+                       .content = std::move(content)});
     if (group.fromKept()) return;
     if (visible.size() >= 2) drawLine(ctx, visible);
     drawMarkers(ctx, now.reveal);
