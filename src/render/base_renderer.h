@@ -161,6 +161,8 @@ protected:
     Rect headlineBounds(const HeadlineLayout& headline);
     Rect sourceBounds(const SourceLayout& source);
 
+    // The kept coverage of one path (see RendererCache::halo).
+    KeptCoverage& keptHalo() { return cache_->halo(); }
     // Memory of the canvas's blurs and layers, kept from frame to frame: pass it to the frame's Canvas.
     CanvasWorkspace* canvasWorkspace() { return &cache_->workspace(); }
 

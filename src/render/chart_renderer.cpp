@@ -296,14 +296,19 @@ void ChartRenderer::drawSlices(Canvas& ctx, const std::vector<std::optional<Path
 
 void ChartRenderer::drawCompleteHalo(Canvas& ctx, const std::vector<std::optional<Path>>& slices,
                                      std::size_t count) {
-    CompleteHalo& kept = completeHalo_;
-    if (!(kept.count == count && kept.device == ctx.currentTransform() && kept.width == ctx.width() &&
-          kept.height == ctx.height() && kept.fill && kept.stroke)) {
-        Path halo;
-        for (std::size_t i = 0; i < count; ++i)
-            if (slices[i]) halo.append(*slices[i]);
-        kept = {count,        ctx.currentTransform(),        ctx.width(),
-                ctx.height(), ctx.coverage(halo, {}, false), ctx.coverage(halo, {}, true)};
+    Path halo;
+    for (std::size_t i = 0; i < count; ++i)
+        if (slices[i]) halo.append(*slices[i]);
+    KeptCoverage& kept = keptHalo();
+    if (!(kept.path == halo && kept.lineWidth == ctx.lineWidth() && kept.device == ctx.currentTransform() &&
+          kept.width == ctx.width() && kept.height == ctx.height() && kept.fill && kept.stroke)) {
+        kept = {halo,
+                ctx.lineWidth(),
+                ctx.currentTransform(),
+                ctx.width(),
+                ctx.height(),
+                ctx.coverage(halo, {}, false),
+                ctx.coverage(halo, {}, true)};
         if (!kept.fill || !kept.stroke) {
             kept = {};
             ctx.drawPath(halo, DrawMode::fillStroke);

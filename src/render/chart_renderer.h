@@ -48,19 +48,11 @@ private:
     std::string centerContent(const CenterLabel& label, const std::string& text) const;
 
     // Fills and strokes the halo of the first `count` slices (in the current fill, stroke and line
-    // settings) through the coverage kept for them.
+    // settings) through the coverage kept for them (shared with the renderers of the cache: it
+    // depends on the slices' outline and the stroke width alone).
     void drawCompleteHalo(Canvas& ctx, const std::vector<std::optional<Path>>& slices, std::size_t count);
 
     const ChartLayout layout_;
-
-    // The halo of the complete slices as coverage, for one count, placement and canvas size.
-    struct CompleteHalo {
-        std::size_t count = 0;
-        Affine device;
-        int width = 0, height = 0;
-        std::shared_ptr<const CoverageMask> fill, stroke;
-    };
-    CompleteHalo completeHalo_;
 };
 
 } // namespace kelvaron
