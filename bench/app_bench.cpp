@@ -131,37 +131,37 @@ void edit(benchmark::State& state, const std::string& name, bool drawFrame) {
 }
 
 // The goal of an edit: its cost with the first frame against a playing frame of the same document,
-// paired. Each iteration makes one slider step with its frame at 1.5 s, then draws three frames of
-// playback (60 per second from 1.2 s to 1.8 s in turn) and times the third; the median of the
-// per-iteration ratios is reported, so that the load of a shared machine weighs on both alike.
+// paired. One model takes a slider step and draws its first frame at 1.5 s (a slider dragged with
+// the preview standing); a second model of the same document plays (60 frames per second from 1.2 s
+// to 1.8 s in turn). Each iteration times one of each, so that the load of a shared machine weighs on
+// both alike, and the median of the per-iteration ratios is reported. Two models, so that neither
+// disturbs what the other keeps from frame to frame.
 void editPerPlayingFrame(benchmark::State& state, const std::string& name) {
     const auto sample = SelfTest::sample(name);
     if (!sample) {
         state.SkipWithError(("no sample " + name).c_str());
         return;
     }
-    auto model = modelWith(sample->config);
-    benchmark::DoNotOptimize(model->previewImage(1920, 1080, 1.5));
+    auto edited = modelWith(sample->config);
+    auto playing = modelWith(sample->config);
+    benchmark::DoNotOptimize(edited->previewImage(1920, 1080, 1.5));
+    benchmark::DoNotOptimize(playing->previewImage(1920, 1080, 1.5));
     int step = 0, frame = 0;
     std::vector<double> edits, frames, ratios;
     for (auto _ : state) {
         const double e = timedMs([&] {
-            ChartConfig c = model->config();
+            ChartConfig c = edited->config();
             c.gapWidth = 2 + (step++ % 20) * 0.5;
             c.lineWidth = 4 + (step % 20) * 0.25;
-            model->setConfig(std::move(c));
-            benchmark::DoNotOptimize(model->previewImage(1920, 1080, 1.5));
+            edited->setConfig(std::move(c));
+            benchmark::DoNotOptimize(edited->previewImage(1920, 1080, 1.5));
         });
-        // Playback goes on: the frame measured is the third after the edit, as steady as playing gets.
-        auto play = [&] {
-            benchmark::DoNotOptimize(model->previewImage(1920, 1080, 1.2 + (frame++ % 37) / 60.0));
-        };
-        play();
-        play();
-        const double p = timedMs(play);
+        const double p = timedMs([&] {
+            benchmark::DoNotOptimize(playing->previewImage(1920, 1080, 1.2 + (frame++ % 37) / 60.0));
+        });
         edits.push_back(e), frames.push_back(p), ratios.push_back(e / p);
     }
-    model->saveNow();
+    edited->saveNow();
     state.counters["edit_and_frame_ms"] = median(edits);
     state.counters["playing_ms"] = median(frames);
     state.counters["x_playing"] = median(ratios);
