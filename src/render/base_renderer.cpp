@@ -25,14 +25,13 @@ BaseRenderer::BaseRenderer(ChartConfig config, CanvasFormat format, std::shared_
     : config_(std::move(config)), format_(format), timeline_(config_.buildDuration),
       cache_(cache ? std::move(cache) : std::make_shared<RendererCache>()),
       serial_(cache_->newRendererSerial()) {
-    // The faces the document's texts are set in (by name and file, since a font imported later
-    // may resolve the same family to another face), the outline and the shadow: what every text
-    // group's pixels depend on besides its own texts and places.
+    // The faces the document's texts are set in (each loaded face has a serial of its own, so a
+    // font imported later that resolves the same family to another face, or replaces a file, is
+    // told apart), the outline and the shadow: what every text group's pixels depend on besides
+    // its own texts and places.
     for (TextRole role : kTextRoles) {
         const Font& f = font(role, 12);
-        textLook_.add(f.postScriptName()).add(f.tabularDigits());
-        textLook_.add(f.typeface() ? f.typeface()->file().string() : std::string());
-        textLook_.add(long(f.typeface() ? f.typeface()->index() : 0));
+        textLook_.add(long(f.typeface() ? f.typeface()->serial() : 0)).add(f.tabularDigits());
     }
     const OutlineSettings& o = config_.outline;
     textLook_.add(o.enabled).add(o.color).add(o.width);
