@@ -11,8 +11,9 @@
 // Ownership and threads: whoever replaces its renderer on every edit (the preview's owner) keeps
 // one cache and hands it to each new renderer through ChartFactory; renderers hold it shared, so it
 // lives as long as the last of them. It is used by one thread at a time: renderers that share a
-// cache must never draw at the same time, and making a renderer does not touch its cache. Each
-// export worker's renderer keeps a cache of its own.
+// cache must never draw at the same time. Making a renderer takes only a serial (atomic), so a new
+// renderer may be made on one thread while the one it replaces still draws on another. Each export
+// worker's renderer keeps a cache of its own.
 #pragma once
 
 #include "render/canvas.h"
@@ -20,6 +21,7 @@
 #include "render/path.h"
 #include "render/text_cache.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -56,7 +58,7 @@ private:
     KeptPictures kept_;
     CanvasWorkspace workspace_;
     KeptCoverage halo_;
-    std::uint64_t serials_ = 0;
+    std::atomic<std::uint64_t> serials_{0};
 };
 
 } // namespace kelvaron
