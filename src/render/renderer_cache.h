@@ -2,11 +2,10 @@
 // made after an edit starts where its predecessor left off: shaped texts and their rasterized
 // coverage, the pictures of settled groups whose content the edit did not change, the halo of a
 // pie's complete slices, and the canvas's working memory (blur planes, layer pixels) sized for the
-// frame. Every entry is keyed by what it
-// really depends on (a text and its font; a group's content, placement and alpha; the canvas size),
-// never by the document as a whole, so nothing a renderer takes from it shows: its frames are the
-// frames a renderer with empty caches draws. Memory is bounded per store (see TextCache and
-// KeptPictures).
+// frame. Every entry is keyed by what it really depends on (a text and its font; a group's content,
+// placement and alpha; a path; the canvas size), never by the document as a whole, so nothing a
+// renderer takes from it shows: its frames are the frames a renderer with empty caches draws.
+// Memory is bounded per store (see TextCache and KeptPictures).
 //
 // Ownership and threads: whoever replaces its renderer on every edit (the preview's owner) keeps
 // one cache and hands it to each new renderer through ChartFactory; renderers hold it shared, so it
