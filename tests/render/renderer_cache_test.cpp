@@ -5,6 +5,7 @@
 #include "model/validation.h"
 #include "render/chart_factory.h"
 #include "render/renderer_cache.h"
+#include "support/documents.h"
 #include "support/pixels.h"
 #include "support/test_fonts.h"
 
@@ -164,17 +165,10 @@ std::vector<Edit> edits() {
     };
 }
 
-// Documents whose groups are kept and shared the most: outline and shadow on everything, a
-// headline and a source line over a custom background.
+// Documents whose groups are kept and shared the most, with a centre text for the donut.
 ChartConfig documentOf(ChartKind kind) {
     ChartConfig c = ChartConfig::defaults(kind);
-    c.outline.enabled = true;
-    c.shadow.enabled = true;
-    c.background = BackgroundMode::custom;
-    c.customBackground = RGBColor::fromHex("#3A4A5E");
-    c.showHeadline = c.showSource = true;
-    c.headline = "Strommix 2026";
-    c.source = "Quelle: Beispieldaten";
+    testing::outlineEverything(c, true);
     c.centerText = "2026";
     return c;
 }
