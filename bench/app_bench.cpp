@@ -1,9 +1,11 @@
 // Cost of the application model on the main thread, one thread: a preview frame at 1920 × 1080 of
 // the heaviest self-test samples at 1.5 s, one edit (assigning a changed document: validation,
-// layout, new renderer; and with the new renderer's first frame) and the model's start (six documents and the
-// style list loaded, first rebuild). Each iteration also fills one 1920 × 1080 bitmap with an opaque
-// rectangle, so that the load of a shared machine weighs on both alike; medians of the times and of the
-// per-iteration ratios to the fill are reported. Settings live in a temporary folder, never the user's own.
+// layout, new renderer; and with the new renderer's first frame) and the model's start (six documents
+// and the style list loaded, first rebuild). Each iteration also fills one 1920 × 1080 bitmap with an
+// opaque rectangle, so that the load of a shared machine weighs on both alike; medians of the times
+// and of the per-iteration ratios to the fill are reported. The edit with its first frame is also
+// paired with a playing frame of the same document (edit_per_playing_frame). Settings live in a
+// temporary folder, never the user's own.
 #include "app/app_model.h"
 #include "export/self_test_cases.h"
 #include "render/canvas.h"
@@ -128,6 +130,44 @@ void edit(benchmark::State& state, const std::string& name, bool drawFrame) {
     state.SetLabel(name);
 }
 
+// The goal of an edit: its cost with the first frame against a playing frame of the same document,
+// paired. One model takes a slider step and draws its first frame at 1.5 s (a slider dragged with
+// the preview standing); a second model of the same document plays (60 frames per second from 1.2 s
+// to 1.8 s in turn). Each iteration times one of each, so that the load of a shared machine weighs on
+// both alike, and the median of the per-iteration ratios is reported. Two models, so that neither
+// disturbs what the other keeps from frame to frame.
+void editPerPlayingFrame(benchmark::State& state, const std::string& name) {
+    const auto sample = SelfTest::sample(name);
+    if (!sample) {
+        state.SkipWithError(("no sample " + name).c_str());
+        return;
+    }
+    auto edited = modelWith(sample->config);
+    auto playing = modelWith(sample->config);
+    benchmark::DoNotOptimize(edited->previewImage(1920, 1080, 1.5));
+    benchmark::DoNotOptimize(playing->previewImage(1920, 1080, 1.5));
+    int step = 0, frame = 0;
+    std::vector<double> edits, frames, ratios;
+    for (auto _ : state) {
+        const double e = timedMs([&] {
+            ChartConfig c = edited->config();
+            c.gapWidth = 2 + (step++ % 20) * 0.5;
+            c.lineWidth = 4 + (step % 20) * 0.25;
+            edited->setConfig(std::move(c));
+            benchmark::DoNotOptimize(edited->previewImage(1920, 1080, 1.5));
+        });
+        const double p = timedMs([&] {
+            benchmark::DoNotOptimize(playing->previewImage(1920, 1080, 1.2 + (frame++ % 37) / 60.0));
+        });
+        edits.push_back(e), frames.push_back(p), ratios.push_back(e / p);
+    }
+    edited->saveNow();
+    state.counters["edit_and_frame_ms"] = median(edits);
+    state.counters["playing_ms"] = median(frames);
+    state.counters["x_playing"] = median(ratios);
+    state.SetLabel(name);
+}
+
 // The model's start on a store holding six edited documents and the style list.
 void startup(benchmark::State& state) {
     QSettings("Kelvaron", "Kelvaron").clear();
@@ -189,6 +229,10 @@ int main(int argc, char** argv) {
             ->MinTime(1.5);
         benchmark::RegisterBenchmark((std::string("edit_and_frame/") + name).c_str(),
                                      [=](benchmark::State& s) { edit(s, name, true); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.5);
+        benchmark::RegisterBenchmark((std::string("edit_per_playing_frame/") + name).c_str(),
+                                     [=](benchmark::State& s) { editPerPlayingFrame(s, name); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.5);
     }

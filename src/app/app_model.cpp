@@ -297,7 +297,10 @@ void AppModel::rebuild() {
     Validation validation = config_.validate();
     parsed_ = validation.parsed;
     renderer_.reset();
-    if (parsed_) renderer_ = ChartFactory::renderer(config_, *parsed_, format_);
+    // The new renderer takes over what its predecessors kept (shaped texts, pictures of groups the
+    // edit left alone, frame-sized memory); it draws on this thread only, like them.
+    if (!previewCache_) previewCache_ = std::make_shared<RendererCache>();
+    if (parsed_) renderer_ = ChartFactory::renderer(config_, *parsed_, format_, previewCache_);
     setValidation(std::move(validation));
     playback_->updateTotal(config_.buildDuration + config_.holdDuration);
 }

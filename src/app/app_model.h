@@ -31,6 +31,7 @@
 
 namespace kelvaron {
 
+class RendererCache;
 class SettingsStore;
 
 // One per export. The export sheet sets it from the main thread, the exporter's cancel callback
@@ -303,6 +304,8 @@ private:
     std::map<ChartKind, ChartConfig> stored_;
     std::optional<std::vector<ParsedSegment>> parsed_;
     std::unique_ptr<FrameRenderer> renderer_;
+    // Handed from each preview renderer to the next, so that an edit redraws only what it changed.
+    std::shared_ptr<RendererCache> previewCache_;
     std::vector<Bitmap> previewContexts_;
     int previewIndex_ = 0;
     std::set<ChartKind> dirtyKinds_;

@@ -23,8 +23,9 @@ std::optional<Rect> unite(std::optional<Rect> a, const Rect& b) {
 
 } // namespace
 
-BarRenderer::BarRenderer(ChartConfig config, CanvasFormat format, BarChartLayout layout)
-    : BaseRenderer(std::move(config), format), layout_(std::move(layout)) {}
+BarRenderer::BarRenderer(ChartConfig config, CanvasFormat format, BarChartLayout layout,
+                         std::shared_ptr<RendererCache> cache)
+    : BaseRenderer(std::move(config), format, std::move(cache)), layout_(std::move(layout)) {}
 
 std::optional<Path> BarRenderer::barPath(const Rect& rect, double grow) const {
     Rect r = rect;
@@ -122,11 +123,23 @@ void BarRenderer::drawBars(Canvas& ctx, const std::vector<double>& grow, double 
     // Fully grown bars no longer change: a shadowed bar group is then drawn from its kept picture.
     const bool shadowed = config().shadow.enabled && config().shadow.onPie;
     const bool grown = std::all_of(grow.begin(), grow.end(), [](double g) { return g >= 1; });
+    const bool kept = shadowed && grown;
+    std::optional<std::string> content;
+    if (kept) {
+        GroupContent c = shapeGroupContent();
+        c.add(layout_.horizontal).add(layout_.cornerRadius).add(long(count));
+        for (const BarItem& item : layout_.items) {
+            c.add(item.rect).add(item.color).add(item.back.has_value());
+            if (item.back) c.add(item.back->rect).add(item.back->color).add(item.back->alpha);
+        }
+        content = c.release();
+    }
     const Group group(*this, ctx,
                       {.shadow = shadowed,
                        .scale = scale,
                        .bounds = bounds,
-                       .keep = shadowed && grown ? std::optional(GroupKey{KeptGroup::bars}) : std::nullopt});
+                       .keep = kept ? std::optional(GroupKey{KeptGroup::bars}) : std::nullopt,
+                       .content = std::move(content)});
     if (group.fromKept()) return;
     drawBarPaths(ctx, backs, true);
     drawBarPaths(ctx, fronts, false);
@@ -168,13 +181,13 @@ std::vector<BarRenderer::PlacedText> BarRenderer::itemTexts(std::size_t i, doubl
     std::vector<PlacedText> texts;
     if (layout_.labelsVisible) {
         for (const LabelLine& line : item.labelLines)
-            texts.push_back({shape(line.text, TextRole::labels, layout_.labelSize), line.x, line.baseline,
-                             layout_.labelSize, layout_.textColor.cgColor()});
+            texts.push_back({line.text, shape(line.text, TextRole::labels, layout_.labelSize), line.x,
+                             line.baseline, layout_.labelSize, layout_.textColor.cgColor()});
     }
     std::optional<std::size_t> front;
     if (layout_.valuesVisible) {
-        auto value =
-            shape(countText(item.value, item.decimals, item.finalText), TextRole::numbers, layout_.valueSize);
+        std::string text = countText(item.value, item.decimals, item.finalText);
+        auto value = shape(text, TextRole::numbers, layout_.valueSize);
         double x, baseline;
         if (layout_.horizontal) {
             x = item.rect.minX() + grow * item.rect.width + 20 + pad;
@@ -188,12 +201,13 @@ std::vector<BarRenderer::PlacedText> BarRenderer::itemTexts(std::size_t i, doubl
             baseline = top - 0.35 * layout_.valueSize - pad;
         }
         front = texts.size();
-        texts.push_back({std::move(value), x, baseline, layout_.valueSize, layout_.textColor.cgColor()});
+        texts.push_back(
+            {std::move(text), std::move(value), x, baseline, layout_.valueSize, layout_.textColor.cgColor()});
     }
     if (layout_.backValuesVisible && item.back) {
         const BackBar& back = *item.back;
-        auto value = shape(countText(back.value, back.decimals, back.finalText), TextRole::numbers,
-                           layout_.backValueSize);
+        std::string text = countText(back.value, back.decimals, back.finalText);
+        auto value = shape(text, TextRole::numbers, layout_.backValueSize);
         const double width = value->width;
         const double x = back.rect.midX() - width / 2;
         double baseline = back.rect.maxY() - grow * back.rect.height - 0.35 * layout_.backValueSize - pad;
@@ -203,8 +217,8 @@ std::vector<BarRenderer::PlacedText> BarRenderer::itemTexts(std::size_t i, doubl
             if (x < fv.x + fv.shape->width + 8 && x + width > fv.x - 8)
                 baseline = std::min(baseline, fv.baseline - 0.8 * layout_.valueSize - 6);
         }
-        texts.push_back(
-            {std::move(value), x, baseline, layout_.backValueSize, layout_.textColor.cgColor(0.6)});
+        texts.push_back({std::move(text), std::move(value), x, baseline, layout_.backValueSize,
+                         layout_.textColor.cgColor(0.6)});
     }
     return texts;
 }
@@ -218,13 +232,21 @@ void BarRenderer::drawItemTexts(Canvas& ctx, std::size_t i, double grow, double 
     // A shadowed item whose texts have come in and counted up is drawn from its kept picture.
     const bool shadowed = config().shadow.enabled && config().shadow.onLegend;
     const bool settled = alpha >= 1 && grow >= 1;
-    const Group group(
-        *this, ctx,
-        {.alpha = alpha,
-         .shadow = shadowed,
-         .scale = scale,
-         .bounds = bounds,
-         .keep = shadowed && settled ? std::optional(GroupKey{KeptGroup::item, long(i)}) : std::nullopt});
+    const bool kept = shadowed && settled;
+    std::optional<std::string> content;
+    if (kept) {
+        GroupContent c = textGroupContent();
+        for (const PlacedText& text : texts)
+            c.add(text.text).add(text.x).add(text.baseline).add(text.size).add(text.color);
+        content = c.release();
+    }
+    const Group group(*this, ctx,
+                      {.alpha = alpha,
+                       .shadow = shadowed,
+                       .scale = scale,
+                       .bounds = bounds,
+                       .keep = kept ? std::optional(GroupKey{KeptGroup::item, long(i)}) : std::nullopt,
+                       .content = std::move(content)});
     if (group.fromKept()) return;
     for (const PlacedText& text : texts)
         drawText(ctx, *text.shape, text.x, text.baseline, text.size, text.color);
@@ -240,13 +262,22 @@ void BarRenderer::drawSeriesLegend(Canvas& ctx, double fade, double scale) {
         bounds = unite(bounds, textRect(*texts.back(), entry.x, entry.baseline));
     }
     const bool shadowed = config().shadow.enabled && config().shadow.onLegend;
-    const Group group(
-        *this, ctx,
-        {.alpha = fade,
-         .shadow = shadowed,
-         .scale = scale,
-         .bounds = bounds,
-         .keep = shadowed && fade >= 1 ? std::optional(GroupKey{KeptGroup::legend}) : std::nullopt});
+    const bool kept = shadowed && fade >= 1;
+    std::optional<std::string> content;
+    if (kept) {
+        GroupContent c = textGroupContent();
+        c.add(layout_.seriesLegendSize).add(layout_.cornerRadius).add(layout_.textColor);
+        for (const SeriesLegendEntry& e : layout_.seriesLegend)
+            c.add(e.swatch).add(e.color).add(e.alpha).add(e.text).add(e.x).add(e.baseline);
+        content = c.release();
+    }
+    const Group group(*this, ctx,
+                      {.alpha = fade,
+                       .shadow = shadowed,
+                       .scale = scale,
+                       .bounds = bounds,
+                       .keep = kept ? std::optional(GroupKey{KeptGroup::legend}) : std::nullopt,
+                       .content = std::move(content)});
     if (group.fromKept()) return;
     for (std::size_t i = 0; i < layout_.seriesLegend.size(); ++i) {
         const SeriesLegendEntry& entry = layout_.seriesLegend[i];

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelvaron {
@@ -20,7 +21,9 @@ namespace kelvaron {
 class BarRenderer : public BaseRenderer, public FrameRenderer {
 public:
     // Keeps copies of the three values; the text caches start empty.
-    BarRenderer(ChartConfig config, CanvasFormat format, BarChartLayout layout);
+    // `cache`: shared with the renderers before it (see RendererCache); none gives it its own.
+    BarRenderer(ChartConfig config, CanvasFormat format, BarChartLayout layout,
+                std::shared_ptr<RendererCache> cache = nullptr);
 
     // The whole frame at `time` seconds; leaves nothing of its drawing state behind.
     std::optional<RenderFailure> render(Bitmap& bitmap, int width, int height, double time,
@@ -38,6 +41,7 @@ private:
     };
     // One text of an item's group, placed.
     struct PlacedText {
+        std::string text;
         std::shared_ptr<const TextShape> shape;
         double x = 0;
         double baseline = 0;

@@ -1,9 +1,13 @@
 // BaseRenderer: frame set-up, timeline, text caches and the drawing steps every chart renderer shares.
 #include "render/base_renderer.h"
 
+#include "render/fonts.h"
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace kelvaron {
@@ -17,8 +21,38 @@ std::string shortestDecimal(double value) {
     return text;
 }
 
-BaseRenderer::BaseRenderer(ChartConfig config, CanvasFormat format)
-    : config_(std::move(config)), format_(format), timeline_(config_.buildDuration), text_(config_) {}
+BaseRenderer::BaseRenderer(ChartConfig config, CanvasFormat format, std::shared_ptr<RendererCache> cache)
+    : config_(std::move(config)), format_(format), timeline_(config_.buildDuration),
+      cache_(cache ? std::move(cache) : std::make_shared<RendererCache>()),
+      serial_(cache_->newRendererSerial()) {
+    // The faces the document's texts are set in (each loaded face has a serial of its own, so a
+    // font imported later that resolves the same family to another face, or replaces a file, is
+    // told apart), the outline and the shadow: what every text group's pixels depend on besides
+    // its own texts and places.
+    for (TextRole role : kTextRoles) {
+        const Font& f = font(role, 12);
+        textLook_.add(long(f.typeface() ? f.typeface()->serial() : 0)).add(f.tabularDigits());
+    }
+    const OutlineSettings& o = config_.outline;
+    textLook_.add(o.enabled).add(o.color).add(o.width);
+    const ShadowSettings& sh = config_.shadow;
+    textLook_.add(sh.enabled).add(sh.onLegend).add(sh.color).add(sh.opacity).add(sh.blur).add(sh.distance);
+    textLook_.add(sh.angle);
+}
+
+bool BaseRenderer::SizedRole::operator==(const SizedRole& o) const {
+    return role == o.role && std::bit_cast<std::uint64_t>(size) == std::bit_cast<std::uint64_t>(o.size);
+}
+
+std::size_t BaseRenderer::SizedRoleHash::operator()(const SizedRole& k) const {
+    return std::hash<std::uint64_t>()(std::bit_cast<std::uint64_t>(k.size)) * 31 + std::size_t(k.role);
+}
+
+const Font& BaseRenderer::font(TextRole role, double size) {
+    const SizedRole key{role, size};
+    if (auto hit = fonts_.find(key); hit != fonts_.end()) return hit->second;
+    return fonts_.emplace(key, config_.font(role, size)).first->second;
+}
 
 double BaseRenderer::beginFrame(Canvas& ctx, int width, int height, bool preview) {
     ctx.save();
@@ -120,9 +154,11 @@ BaseRenderer::Group::Group(BaseRenderer& renderer, Canvas& ctx, const GroupLook&
     const bool layered = look.layer == GroupLook::Layer::always ||
                          (look.layer == GroupLook::Layer::whenNeeded && (look.shadow || look.alpha < 1));
     if (!layered) return;
-    if (look.keep && !renderer.kept_.paused()) {
-        key_ = KeptKey::at(ctx, *look.keep);
-        if (renderer.kept_.draw(ctx, *key_)) {
+    KeptPictures& kept = renderer.cache_->kept();
+    if (look.keep && !kept.paused()) {
+        key_ = look.content ? KeptKey::at(ctx, *look.keep, 0, *look.content)
+                            : KeptKey::at(ctx, *look.keep, renderer.serial_, {});
+        if (kept.draw(ctx, *key_)) {
             fromKept_ = true;
             return;
         }
@@ -137,7 +173,7 @@ BaseRenderer::Group::Group(BaseRenderer& renderer, Canvas& ctx, const GroupLook&
 BaseRenderer::Group::~Group() {
     if (!layerOpen_) return;
     if (key_)
-        renderer_.kept_.keep(ctx_, *key_, ctx_.endTransparencyLayerKeeping(), replacesKind_);
+        renderer_.cache_->kept().keep(ctx_, *key_, ctx_.endTransparencyLayerKeeping(), replacesKind_);
     else
         ctx_.endTransparencyLayer();
 }
@@ -152,10 +188,10 @@ void BaseRenderer::drawText(Canvas& ctx, const TextShape& shape, double x, doubl
         ctx.setLineWidth(textOutlineWidth(size));
         ctx.setLineJoin(LineJoin::round);
         ctx.setStrokeColor(config_.outline.color.cgColor(1));
-        text_.draw(ctx, shape, placed, true);
+        cache_->text().draw(ctx, shape, placed, true);
     }
     ctx.setFillColor(color);
-    text_.draw(ctx, shape, placed, false);
+    cache_->text().draw(ctx, shape, placed, false);
 }
 
 void BaseRenderer::applyShadow(Canvas& ctx, double scale) {
@@ -169,13 +205,36 @@ void BaseRenderer::applyShadow(Canvas& ctx, double scale) {
 }
 
 GroupLook BaseRenderer::legendTextLook(double alpha, double scale, const Rect& bounds, bool settled,
-                                       GroupKey key) const {
+                                       GroupKey key, std::optional<std::string> content) const {
     return {.alpha = alpha,
             .shadow = config_.shadow.enabled && config_.shadow.onLegend,
             .scale = scale,
             .bounds = bounds,
             .layer = GroupLook::Layer::always,
-            .keep = settled ? std::optional(key) : std::nullopt};
+            .keep = settled ? std::optional(key) : std::nullopt,
+            .content = std::move(content)};
+}
+
+GroupContent BaseRenderer::shapeGroupContent() const {
+    const OutlineSettings& o = config_.outline;
+    const ShadowSettings& sh = config_.shadow;
+    GroupContent c;
+    c.add(o.enabled).add(o.color).add(o.width).add(sh.enabled).add(sh.onPie).add(sh.color).add(sh.opacity);
+    c.add(sh.blur).add(sh.distance).add(sh.angle);
+    return c;
+}
+
+std::string BaseRenderer::headlineContent(const HeadlineLayout& h, RGBColor textColor) const {
+    GroupContent c = textGroupContent();
+    c.add(h.text).add(h.size).add(h.x).add(h.baseline).add(h.centered).add(h.lineY).add(h.lineX1);
+    c.add(h.lineX2).add(h.text2.has_value()).add(h.text2.value_or("")).add(h.baseline2).add(textColor);
+    return c.release();
+}
+
+std::string BaseRenderer::sourceContent(const SourceLayout& src, RGBColor textColor) const {
+    GroupContent c = textGroupContent();
+    c.add(src.text).add(src.size).add(src.x).add(src.baseline).add(src.centered).add(textColor);
+    return c.release();
 }
 
 void BaseRenderer::drawBaseline(Canvas& ctx, Point from, Point to, double opacity, RGBColor textColor) {
@@ -222,7 +281,8 @@ void BaseRenderer::drawHeadline(Canvas& ctx, const HeadlineLayout& h, double opa
         x2 = h.centered ? h.x - s2->width / 2 : h.x;
     }
     const Group group(*this, ctx,
-                      legendTextLook(opacity, scale, headlineBounds(h), opacity >= 1, {KeptGroup::headline}));
+                      legendTextLook(opacity, scale, headlineBounds(h), opacity >= 1, {KeptGroup::headline},
+                                     headlineContent(h, textColor)));
     if (group.fromKept()) return;
     ctx.setLineCap(LineCap::butt);
 
@@ -247,7 +307,8 @@ void BaseRenderer::drawSource(Canvas& ctx, const SourceLayout& src, double opaci
     const auto s = shape(src.text, TextRole::source, src.size);
     const double x = src.centered ? src.x - s->width / 2 : src.x;
     const Group group(*this, ctx,
-                      legendTextLook(opacity, scale, sourceBounds(src), opacity >= 1, {KeptGroup::source}));
+                      legendTextLook(opacity, scale, sourceBounds(src), opacity >= 1, {KeptGroup::source},
+                                     sourceContent(src, textColor)));
     if (group.fromKept()) return;
     // Without an outline the source line recedes; with one it needs full strength to read.
     drawText(ctx, *s, x, src.baseline, src.size, textColor.cgColor(config_.outline.enabled ? 1 : 0.6));

@@ -4,13 +4,15 @@
 // headline and source.
 //
 // Besides fonts and shapes a renderer keeps, from frame to frame, the rasterized coverage of its
-// texts, the pictures of groups that have stopped changing and the canvas's working memory. None of
+// texts, the pictures of groups that have stopped changing and the canvas's working memory, in a
+// RendererCache: its own, or one handed on from renderer to renderer of an edited document. None of
 // it shows in a frame: every frame is the frame a fresh renderer draws for that time. A subclass's
 // render() makes its Canvas with canvasWorkspace(), opens the frame with beginFrame and closes it
 // with endFrame.
 //
-// Threads: a renderer mutates its caches while drawing, so it is used by one thread at a time.
-// Fonts are resolved through Fonts, which locks itself.
+// Threads: a renderer mutates its caches while drawing, so it is used by one thread at a time, and
+// renderers sharing a cache never draw at the same time. Fonts are resolved through Fonts, which
+// locks itself.
 #pragma once
 
 #include "model/chart_config.h"
@@ -19,15 +21,17 @@
 #include "render/font.h"
 #include "render/frame_renderer.h"
 #include "render/kept_pictures.h"
-#include "render/text_cache.h"
+#include "render/renderer_cache.h"
 #include "render/text_shaper.h"
 #include "render/timeline.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace kelvaron {
 
@@ -53,6 +57,11 @@ struct GroupLook {
     // The name under which a group that no longer changes is kept as the picture its layer
     // composited; none for a group that is still changing. Only a group in a layer is kept.
     std::optional<GroupKey> keep = std::nullopt;
+    // What the kept picture shows, spelled out (GroupContent bytes), so that every renderer of the
+    // cache may draw it; none keeps it for this renderer alone. It must name everything the group's
+    // drawing reads besides the placement and alpha: texts, sizes, positions, colours, the fonts,
+    // outline and shadow.
+    std::optional<std::string> content = std::nullopt;
     // Keeping this group drops the kept pictures of every group of its kind (a newer run).
     bool replacesKind = false;
     // Applied before everything else, for a group that slides.
@@ -61,7 +70,8 @@ struct GroupLook {
 
 class BaseRenderer {
 public:
-    BaseRenderer(ChartConfig config, CanvasFormat format);
+    // `cache`: what earlier renderers kept, to share; none gives the renderer empty caches of its own.
+    BaseRenderer(ChartConfig config, CanvasFormat format, std::shared_ptr<RendererCache> cache = nullptr);
     virtual ~BaseRenderer() = default;
     BaseRenderer(const BaseRenderer&) = delete;
     BaseRenderer& operator=(const BaseRenderer&) = delete;
@@ -81,10 +91,10 @@ protected:
 
     // Shaped text of a role at a size, cached. The pointer stays valid after the cache is emptied.
     std::shared_ptr<const TextShape> shape(std::string_view text, TextRole role, double size) {
-        return text_.shape(text, role, size);
+        return cache_->text().shape(text, font(role, size));
     }
     // The font of a role at a size, cached for the renderer's life.
-    const Font& font(TextRole role, double size) { return text_.font(role, size); }
+    const Font& font(TextRole role, double size);
 
     double outlineScale() const;
     // Width of the outline stroke under a text of this size: 3, 4 or 5 (from 34, from 60) × outlineScale.
@@ -115,12 +125,22 @@ protected:
     };
     // The look of a text group beside the chart (headline, source, a legend row, the centre label):
     // fading by `alpha`, casting the legend's shadow when the document has one, always in a layer
-    // of its own, and kept under `key` once `settled`.
-    GroupLook legendTextLook(double alpha, double scale, const Rect& bounds, bool settled,
-                             GroupKey key) const;
+    // of its own, and kept under `key` once `settled`, shared when its `content` is given.
+    GroupLook legendTextLook(double alpha, double scale, const Rect& bounds, bool settled, GroupKey key,
+                             std::optional<std::string> content = std::nullopt) const;
     // While the pause lives, groups are neither kept nor drawn from kept pictures: for groups drawn
     // inside a group that is kept as a whole.
-    [[nodiscard]] KeptPictures::Pause pauseKeeping() { return KeptPictures::Pause(kept_); }
+    [[nodiscard]] KeptPictures::Pause pauseKeeping() { return KeptPictures::Pause(cache_->kept()); }
+
+    // The content of a text group (GroupLook::content) starts with this: what every text's pixels
+    // depend on besides its own text, size, place and colour (fonts, outline, the legend's shadow).
+    GroupContent textGroupContent() const { return textLook_; }
+    // The content of a group of chart shapes (pie, bars, line) starts with this: the outline and
+    // the shadow the shapes cast.
+    GroupContent shapeGroupContent() const;
+    // The content of the headline and of the source line in `textColor`.
+    std::string headlineContent(const HeadlineLayout& headline, RGBColor textColor) const;
+    std::string sourceContent(const SourceLayout& source, RGBColor textColor) const;
 
     // One shaped text at (x, baseline), with the outline stroke under the fill when enabled.
     void drawText(Canvas& ctx, const TextShape& shape, double x, double baseline, double size, Color color);
@@ -141,8 +161,10 @@ protected:
     Rect headlineBounds(const HeadlineLayout& headline);
     Rect sourceBounds(const SourceLayout& source);
 
+    // The kept coverage of one path (see RendererCache::halo).
+    KeptCoverage& keptHalo() { return cache_->halo(); }
     // Memory of the canvas's blurs and layers, kept from frame to frame: pass it to the frame's Canvas.
-    CanvasWorkspace* canvasWorkspace() { return &canvasWorkspace_; }
+    CanvasWorkspace* canvasWorkspace() { return &cache_->workspace(); }
 
 private:
     friend struct RendererInspector; // the tests' view of the caches
@@ -152,12 +174,24 @@ private:
     // need (unbounded for none, or a null or infinite rectangle).
     void beginPaddedLayer(Canvas& ctx, std::optional<Rect> around);
 
+    // A role and size with the size compared bit for bit, so that every size (NaN included) finds
+    // its own font again.
+    struct SizedRole {
+        TextRole role = TextRole::numbers;
+        double size = 0;
+        bool operator==(const SizedRole& o) const;
+    };
+    struct SizedRoleHash {
+        std::size_t operator()(const SizedRole& k) const;
+    };
+
     ChartConfig config_;
     CanvasFormat format_;
     Timeline timeline_;
-    TextCache text_;
-    KeptPictures kept_;
-    CanvasWorkspace canvasWorkspace_;
+    std::shared_ptr<RendererCache> cache_;
+    std::uint64_t serial_; // names the pictures kept for this renderer alone
+    std::unordered_map<SizedRole, Font, SizedRoleHash> fonts_;
+    GroupContent textLook_;
 };
 
 } // namespace kelvaron

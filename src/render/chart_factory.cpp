@@ -10,20 +10,23 @@
 namespace kelvaron::ChartFactory {
 
 std::unique_ptr<FrameRenderer> renderer(const ChartConfig& config, const std::vector<ParsedSegment>& parsed,
-                                        CanvasFormat format) {
+                                        CanvasFormat format, std::shared_ptr<RendererCache> cache) {
     switch (config.kind) {
     case ChartKind::pie:
     case ChartKind::donut:
-        return std::make_unique<ChartRenderer>(config, format, LayoutEngine::make(config, parsed, format));
+        return std::make_unique<ChartRenderer>(config, format, LayoutEngine::make(config, parsed, format),
+                                               std::move(cache));
     case ChartKind::bar:
     case ChartKind::column:
-        return std::make_unique<BarRenderer>(config, format, BarLayoutEngine::make(config, parsed, format));
+        return std::make_unique<BarRenderer>(config, format, BarLayoutEngine::make(config, parsed, format),
+                                             std::move(cache));
     case ChartKind::line:
     case ChartKind::area:
         break;
     }
     // Line and area, and every kind not named above.
-    return std::make_unique<LineRenderer>(config, format, LineLayoutEngine::make(config, parsed, format));
+    return std::make_unique<LineRenderer>(config, format, LineLayoutEngine::make(config, parsed, format),
+                                          std::move(cache));
 }
 
 } // namespace kelvaron::ChartFactory

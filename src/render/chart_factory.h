@@ -4,6 +4,7 @@
 #include "model/chart_config.h"
 #include "model/validation.h"
 #include "render/frame_renderer.h"
+#include "render/renderer_cache.h"
 
 #include <memory>
 #include <vector>
@@ -11,8 +12,10 @@
 namespace kelvaron::ChartFactory {
 
 // pie, donut → ChartRenderer; bar, column → BarRenderer; line, area → LineRenderer. Each call makes
-// a new renderer with empty caches. Never fails; `parsed` are the rows validation produced.
+// a new renderer; with `cache` it shares what the renderers before it kept (RendererCache: the
+// owner of the preview hands its one cache to each renderer it replaces the last by), otherwise its
+// caches start empty. Never fails; `parsed` are the rows validation produced.
 std::unique_ptr<FrameRenderer> renderer(const ChartConfig& config, const std::vector<ParsedSegment>& parsed,
-                                        CanvasFormat format);
+                                        CanvasFormat format, std::shared_ptr<RendererCache> cache = nullptr);
 
 } // namespace kelvaron::ChartFactory

@@ -29,8 +29,9 @@ std::string countUpText(const LayoutSegment& seg, double f) {
 
 } // namespace
 
-ChartRenderer::ChartRenderer(ChartConfig config, CanvasFormat format, ChartLayout layout)
-    : BaseRenderer(std::move(config), format), layout_(std::move(layout)) {}
+ChartRenderer::ChartRenderer(ChartConfig config, CanvasFormat format, ChartLayout layout,
+                             std::shared_ptr<RendererCache> cache)
+    : BaseRenderer(std::move(config), format, std::move(cache)), layout_(std::move(layout)) {}
 
 std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, int height, double time,
                                                    bool preview) {
@@ -105,10 +106,18 @@ std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, in
         // A run is named by the rows it holds and which of the three texts after them.
         const long runIndex =
             long(settledRows) * 8 + (runCenter ? 4 : 0) + (runHeadline ? 2 : 0) + (runSource ? 1 : 0);
+        // The run shows what its groups show, one after another.
+        GroupContent content;
+        for (std::size_t i = 0; i < settledRows; ++i)
+            content.add(rowContent(layout_.rows[i], segs[i], segs[i].finalText));
+        if (runCenter) content.add(centerContent(*layout_.centerLabel, layout_.centerLabel->text));
+        if (runHeadline) content.add(headlineContent(*layout_.headline, layout_.textColor));
+        if (runSource) content.add(sourceContent(*layout_.source, layout_.textColor));
         const Group run(*this, ctx,
                         {.bounds = bounds,
                          .layer = GroupLook::Layer::always,
                          .keep = GroupKey{KeptGroup::run, runIndex},
+                         .content = content.release(),
                          .replacesKind = true});
         if (!run.fromKept()) {
             const auto pause = pauseKeeping(); // kept as part of the run, not each on its own
@@ -178,13 +187,22 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
     // past its bounds, so the shadow's own margin would only make every layer pass larger.
     const double halo = outline.enabled ? outline.width : 0;
     const std::optional<GroupKey> pieKey = settled ? std::optional(GroupKey{KeptGroup::pie}) : std::nullopt;
+    // The finished pie: every slice swept (the base slice as the disc at its opacity).
+    std::optional<std::string> pieContent;
+    if (settled) {
+        GroupContent c = shapeGroupContent();
+        c.add(centre).add(radius).add(hole).add(layout_.hubRadius).add(gap).add(baseMode).add(baseOpacity);
+        for (std::size_t i = 0; i < count; ++i) c.add(segs[i].a0).add(ends[i]).add(segs[i].color);
+        pieContent = c.release();
+    }
     const Group outer(*this, ctx,
                       {.shadow = shadowed,
                        .scale = scale,
                        .bounds = square.insetBy(-halo - 2, -halo - 2),
                        .padded = false,
                        .layer = outerLayer ? GroupLook::Layer::always : GroupLook::Layer::never,
-                       .keep = outerLayer ? pieKey : std::nullopt});
+                       .keep = outerLayer ? pieKey : std::nullopt,
+                       .content = outerLayer ? pieContent : std::nullopt});
     if (outer.fromKept()) return;
 
     // The halo lies under the slices and is not cut, so gaps and hub show the outline colour.
@@ -217,7 +235,8 @@ void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double
                           {.bounds = square.insetBy(-2, -2),
                            .padded = false,
                            .layer = innerLayer ? GroupLook::Layer::always : GroupLook::Layer::never,
-                           .keep = outerLayer ? std::nullopt : pieKey});
+                           .keep = outerLayer ? std::nullopt : pieKey,
+                           .content = outerLayer ? std::nullopt : pieContent});
         if (!inner.fromKept()) drawSlices(ctx, slices, baseDisc ? baseOpacity : 0);
     }
 
@@ -277,14 +296,19 @@ void ChartRenderer::drawSlices(Canvas& ctx, const std::vector<std::optional<Path
 
 void ChartRenderer::drawCompleteHalo(Canvas& ctx, const std::vector<std::optional<Path>>& slices,
                                      std::size_t count) {
-    CompleteHalo& kept = completeHalo_;
-    if (!(kept.count == count && kept.device == ctx.currentTransform() && kept.width == ctx.width() &&
-          kept.height == ctx.height() && kept.fill && kept.stroke)) {
-        Path halo;
-        for (std::size_t i = 0; i < count; ++i)
-            if (slices[i]) halo.append(*slices[i]);
-        kept = {count,        ctx.currentTransform(),        ctx.width(),
-                ctx.height(), ctx.coverage(halo, {}, false), ctx.coverage(halo, {}, true)};
+    Path halo;
+    for (std::size_t i = 0; i < count; ++i)
+        if (slices[i]) halo.append(*slices[i]);
+    KeptCoverage& kept = keptHalo();
+    if (!(kept.path == halo && kept.lineWidth == ctx.lineWidth() && kept.device == ctx.currentTransform() &&
+          kept.width == ctx.width() && kept.height == ctx.height() && kept.fill && kept.stroke)) {
+        kept = {halo,
+                ctx.lineWidth(),
+                ctx.currentTransform(),
+                ctx.width(),
+                ctx.height(),
+                ctx.coverage(halo, {}, false),
+                ctx.coverage(halo, {}, true)};
         if (!kept.fill || !kept.stroke) {
             kept = {};
             ctx.drawPath(halo, DrawMode::fillStroke);
@@ -304,6 +328,22 @@ Rect ChartRenderer::rowBounds(const LegendRow& row, const std::string& number) {
     return bounds;
 }
 
+std::string ChartRenderer::rowContent(const LegendRow& row, const LayoutSegment& seg,
+                                      const std::string& number) const {
+    GroupContent c = textGroupContent();
+    c.add(row.swatch).add(row.swatchRadius).add(seg.color).add(number).add(layout_.numSize).add(row.numRight);
+    c.add(row.numBaseline).add(row.labelSize).add(long(row.labelLines.size()));
+    for (const LabelLine& line : row.labelLines) c.add(line.text).add(line.x).add(line.baseline);
+    c.add(layout_.textColor);
+    return c.release();
+}
+
+std::string ChartRenderer::centerContent(const CenterLabel& label, const std::string& text) const {
+    GroupContent c = textGroupContent();
+    c.add(text).add(long(label.role)).add(label.size).add(layout_.center).add(layout_.textColor);
+    return c.release();
+}
+
 Rect ChartRenderer::centerBounds(const CenterLabel& label, const std::string& text) {
     const auto shaped = shape(text, label.role, label.size);
     return textRect(*shaped, layout_.center.x - shaped->width / 2, layout_.center.y + 0.34 * label.size);
@@ -321,7 +361,8 @@ void ChartRenderer::drawRow(Canvas& ctx, const LegendRow& row, const LayoutSegme
     // counted up stays as it is for the rest of the clip.
     const double g = 1 - u;
     const bool settled = u >= 1 && f >= 1;
-    GroupLook look = legendTextLook(u, scale, bounds, settled, {KeptGroup::row, &row - layout_.rows.data()});
+    GroupLook look = legendTextLook(u, scale, bounds, settled, {KeptGroup::row, &row - layout_.rows.data()},
+                                    settled ? std::optional(rowContent(row, seg, text)) : std::nullopt);
     look.transform = Affine::translation(24 * g * g * g, 0);
     const Group group(*this, ctx, look);
     if (group.fromKept()) return;
@@ -354,8 +395,9 @@ void ChartRenderer::drawCenter(Canvas& ctx, const CenterLabel& label, double opa
     const double baseline = layout_.center.y + 0.34 * label.size;
 
     const bool settled = opacity >= 1 && !counting;
-    const Group group(
-        *this, ctx, legendTextLook(opacity, scale, centerBounds(label, text), settled, {KeptGroup::center}));
+    const Group group(*this, ctx,
+                      legendTextLook(opacity, scale, centerBounds(label, text), settled, {KeptGroup::center},
+                                     settled ? std::optional(centerContent(label, text)) : std::nullopt));
     if (group.fromKept()) return;
     drawText(ctx, *shaped, x, baseline, label.size, layout_.textColor.cgColor(1));
 }

@@ -19,7 +19,9 @@ namespace kelvaron {
 class ChartRenderer : public BaseRenderer, public FrameRenderer {
 public:
     // The layout must have been made from the same document and format (ChartFactory does so).
-    ChartRenderer(ChartConfig config, CanvasFormat format, ChartLayout layout);
+    // `cache`: shared with the renderers before it (see RendererCache); none gives it its own.
+    ChartRenderer(ChartConfig config, CanvasFormat format, ChartLayout layout,
+                  std::shared_ptr<RendererCache> cache = nullptr);
 
     const ChartLayout& layout() const { return layout_; }
 
@@ -41,21 +43,16 @@ private:
     // Bounds of a legend row showing `number`, and of the centre label showing `text`.
     Rect rowBounds(const LegendRow& row, const std::string& number);
     Rect centerBounds(const CenterLabel& label, const std::string& text);
+    // What a legend row showing `number` and the centre label showing `text` draw (GroupLook::content).
+    std::string rowContent(const LegendRow& row, const LayoutSegment& seg, const std::string& number) const;
+    std::string centerContent(const CenterLabel& label, const std::string& text) const;
 
     // Fills and strokes the halo of the first `count` slices (in the current fill, stroke and line
-    // settings) through the coverage kept for them.
+    // settings) through the coverage kept for them (shared with the renderers of the cache: it
+    // depends on the slices' outline and the stroke width alone).
     void drawCompleteHalo(Canvas& ctx, const std::vector<std::optional<Path>>& slices, std::size_t count);
 
     const ChartLayout layout_;
-
-    // The halo of the complete slices as coverage, for one count, placement and canvas size.
-    struct CompleteHalo {
-        std::size_t count = 0;
-        Affine device;
-        int width = 0, height = 0;
-        std::shared_ptr<const CoverageMask> fill, stroke;
-    };
-    CompleteHalo completeHalo_;
 };
 
 } // namespace kelvaron

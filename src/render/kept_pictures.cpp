@@ -10,6 +10,8 @@ std::size_t KeptPictures::KeyHash::operator()(const KeptKey& k) const {
     const Affine& t = k.device;
     for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, k.alpha})
         h ^= std::hash<double>()(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    for (std::size_t v : {std::hash<std::uint64_t>()(k.owner), std::hash<std::string>()(k.content)})
+        h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     return h;
 }
 

@@ -1,14 +1,21 @@
 // KeptPictures: the pictures of groups that have stopped changing (a legend row that has come in
 // and counted up, the finished pie, the headline at full opacity), as their layer composited them,
 // so that later frames draw them with one composite instead of drawing, blurring and compositing.
+// A group that spells out its content shares its picture with every renderer of the store (the one
+// made after an edit draws an unchanged legend row from its predecessor's picture); the others are
+// kept for the renderer that drew them.
 //
-// Threads: used by the one thread that uses its renderer.
+// Threads: used by one thread at a time.
 #pragma once
 
 #include "render/canvas.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace kelvaron {
@@ -23,16 +30,51 @@ struct GroupKey {
     bool operator==(const GroupKey&) const = default;
 };
 
-// A group at its device placement and alpha: everything its pixels depend on besides the
-// document (fixed for a renderer) and the canvas size (the store holds one size at a time).
+// What a group's pixels depend on besides its placement and alpha (its texts, fonts, sizes,
+// colours, outline, shadow, shapes), as bytes compared exactly: values are appended with their
+// bits, texts with their length, so that two different contents never give the same bytes.
+class GroupContent {
+public:
+    GroupContent& add(double v) { return raw(&v, sizeof v); }
+    GroupContent& add(long v) { return raw(&v, sizeof v); }
+    GroupContent& add(bool v) { return raw(&v, sizeof v); }
+    GroupContent& add(const char* text) { return add(std::string_view(text)); }
+    GroupContent& add(std::string_view text) {
+        add(long(text.size()));
+        bytes_.append(text);
+        return *this;
+    }
+    GroupContent& add(const Point& p) { return add(p.x).add(p.y); }
+    GroupContent& add(const Rect& r) { return add(r.x).add(r.y).add(r.width).add(r.height); }
+    GroupContent& add(const RGBColor& c) { return add(c.r).add(c.g).add(c.b); }
+    GroupContent& add(const Color& c) { return add(c.r).add(c.g).add(c.b).add(c.a); }
+    // Another content as one part of this one.
+    GroupContent& add(const GroupContent& part) { return add(std::string_view(part.bytes_)); }
+
+    const std::string& bytes() const { return bytes_; }
+    std::string release() { return std::move(bytes_); }
+
+private:
+    GroupContent& raw(const void* data, std::size_t size) {
+        bytes_.append(static_cast<const char*>(data), size);
+        return *this;
+    }
+    std::string bytes_;
+};
+
+// A group at its device placement and alpha with what else its pixels depend on: either its
+// spelled-out content (`owner` 0), or the renderer that drew it (`owner` its serial, `content`
+// empty), whose document is fixed. The canvas size is the store's (one size at a time).
 struct KeptKey {
     GroupKey group;
     Affine device;
     double alpha = 1;
+    std::uint64_t owner = 0;
+    std::string content;
     bool operator==(const KeptKey&) const = default;
     // The group as the canvas places it now.
-    static KeptKey at(const Canvas& ctx, GroupKey group) {
-        return {group, ctx.currentTransform(), ctx.alpha()};
+    static KeptKey at(const Canvas& ctx, GroupKey group, std::uint64_t owner, std::string content) {
+        return {group, ctx.currentTransform(), ctx.alpha(), owner, std::move(content)};
     }
 };
 

@@ -26,8 +26,9 @@ std::vector<Point> curveUpTo(const std::vector<Point>& curve, double x) {
     return out;
 }
 
-LineRenderer::LineRenderer(ChartConfig config, CanvasFormat format, LineChartLayout layout)
-    : BaseRenderer(std::move(config), format), layout_(std::move(layout)) {}
+LineRenderer::LineRenderer(ChartConfig config, CanvasFormat format, LineChartLayout layout,
+                           std::shared_ptr<RendererCache> cache)
+    : BaseRenderer(std::move(config), format, std::move(cache)), layout_(std::move(layout)) {}
 
 namespace {
 
@@ -111,13 +112,29 @@ void LineRenderer::drawLineGroup(Canvas& ctx, const Moment& now, double scale) {
     // which needs a layer. Once the head has reached the last point, line, area and markers no
     // longer change: a shadowed line group is then drawn from its kept picture.
     const bool shadowed = config().shadow.enabled && config().shadow.onPie;
-    const Group group(
-        *this, ctx,
-        {.shadow = shadowed,
-         .scale = scale,
-         .bounds = lineBounds(visible, now.reveal),
-         .layer = layout_.filled ? GroupLook::Layer::always : GroupLook::Layer::whenNeeded,
-         .keep = shadowed && now.build >= 1 ? std::optional(GroupKey{KeptGroup::line}) : std::nullopt});
+    const bool kept = shadowed && now.build >= 1;
+    std::optional<std::string> content;
+    if (kept) {
+        GroupContent c = shapeGroupContent();
+        c.add(layout_.filled)
+            .add(layout_.axis)
+            .add(layout_.lineWidth)
+            .add(layout_.color)
+            .add(config().areaOpacity);
+        c.add(layout_.pointRadius).add(long(visible.size()));
+        for (const Point& p : visible) c.add(p);
+        c.add(long(layout_.points.size()));
+        for (std::size_t i = 0; i < layout_.points.size(); ++i)
+            c.add(layout_.points[i].point).add(now.reveal[i]);
+        content = c.release();
+    }
+    const Group group(*this, ctx,
+                      {.shadow = shadowed,
+                       .scale = scale,
+                       .bounds = lineBounds(visible, now.reveal),
+                       .layer = layout_.filled ? GroupLook::Layer::always : GroupLook::Layer::whenNeeded,
+                       .keep = kept ? std::optional(GroupKey{KeptGroup::line}) : std::nullopt,
+                       .content = std::move(content)});
     if (group.fromKept()) return;
     if (visible.size() >= 2) drawLine(ctx, visible);
     drawMarkers(ctx, now.reveal);
@@ -173,16 +190,19 @@ void LineRenderer::drawMarkers(Canvas& ctx, const std::vector<double>& reveal) {
 }
 
 void LineRenderer::drawTextGroup(Canvas& ctx, GroupKey key, double alpha, const Rect& around, double scale,
+                                 const std::function<std::string()>& content,
                                  const std::function<void()>& draw) {
     // A text's layer gives its outline halo and fill one shadow and one opacity; fully faded in
     // and without a shadow it would add nothing, so it is left out.
     const bool shadowed = config().shadow.enabled && config().shadow.onLegend;
+    const bool kept = shadowed && alpha >= 1;
     const Group group(*this, ctx,
                       {.alpha = alpha,
                        .shadow = shadowed,
                        .scale = scale,
                        .bounds = around,
-                       .keep = shadowed && alpha >= 1 ? std::optional(key) : std::nullopt});
+                       .keep = kept ? std::optional(key) : std::nullopt,
+                       .content = kept ? std::optional(content()) : std::nullopt});
     if (!group.fromKept()) draw();
 }
 
@@ -198,7 +218,14 @@ void LineRenderer::drawPointTexts(Canvas& ctx, std::size_t i, const Moment& now,
         }
         // Labels without any outline (blank texts) draw nothing and need no group.
         if (!around.isEmpty()) {
-            drawTextGroup(ctx, {KeptGroup::label, long(i)}, now.fade, around, scale, [&] {
+            const auto content = [&] {
+                GroupContent c = textGroupContent();
+                c.add(layout_.labelSize).add(layout_.textColor).add(long(point.labelLines.size()));
+                for (const LabelLine& line : point.labelLines)
+                    c.add(line.text).add(line.x).add(line.baseline);
+                return c.release();
+            };
+            drawTextGroup(ctx, {KeptGroup::label, long(i)}, now.fade, around, scale, content, [&] {
                 for (std::size_t j = 0; j < shapes.size(); ++j) {
                     const LabelLine& line = point.labelLines[j];
                     drawText(ctx, *shapes[j], line.x, line.baseline, layout_.labelSize,
@@ -217,7 +244,12 @@ void LineRenderer::drawPointTexts(Canvas& ctx, std::size_t i, const Moment& now,
                                                  : point.point.y - off - 0.35 * layout_.valueSize;
         const Rect around = textRect(*value, x, baseline);
         if (!around.isEmpty()) {
-            drawTextGroup(ctx, {KeptGroup::value, long(i)}, now.reveal[i], around, scale, [&] {
+            const auto content = [&] {
+                GroupContent c = textGroupContent();
+                c.add(point.finalText).add(layout_.valueSize).add(x).add(baseline).add(layout_.textColor);
+                return c.release();
+            };
+            drawTextGroup(ctx, {KeptGroup::value, long(i)}, now.reveal[i], around, scale, content, [&] {
                 drawText(ctx, *value, x, baseline, layout_.valueSize, layout_.textColor.cgColor(1));
             });
         }

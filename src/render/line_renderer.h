@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelvaron {
@@ -21,7 +22,9 @@ std::vector<Point> curveUpTo(const std::vector<Point>& curve, double x);
 // construction and never recomputed.
 class LineRenderer : public BaseRenderer, public FrameRenderer {
 public:
-    LineRenderer(ChartConfig config, CanvasFormat format, LineChartLayout layout);
+    // `cache`: shared with the renderers before it (see RendererCache); none gives it its own.
+    LineRenderer(ChartConfig config, CanvasFormat format, LineChartLayout layout,
+                 std::shared_ptr<RendererCache> cache = nullptr);
 
     const LineChartLayout& layout() const { return layout_; }
 
@@ -53,9 +56,10 @@ private:
     void drawMarkers(Canvas& ctx, const std::vector<double>& reveal);
     // The label lines of point `i` and its value, each a group of its own.
     void drawPointTexts(Canvas& ctx, std::size_t i, const Moment& now, double scale);
-    // A text group fading in by `alpha`; a shadowed one that has fully come in is kept.
+    // A text group fading in by `alpha`; a shadowed one that has fully come in is kept, shared
+    // with the renderers of the cache by `content` (GroupLook::content).
     void drawTextGroup(Canvas& ctx, GroupKey key, double alpha, const Rect& around, double scale,
-                       const std::function<void()>& draw);
+                       const std::function<std::string()>& content, const std::function<void()>& draw);
 
     const LineChartLayout layout_;
 };

@@ -1,4 +1,4 @@
-// TextCache: shaped texts and fonts by role and size, and the kept coverage of shaped texts.
+// TextCache: shaped texts by text and font, and the kept coverage of shaped texts.
 #include "render/text_cache.h"
 
 #include <bit>
@@ -15,40 +15,31 @@ void mix(std::size_t& h, std::size_t v) {
 
 } // namespace
 
-bool TextCache::SizedRole::operator==(const SizedRole& o) const {
-    return role == o.role && std::bit_cast<std::uint64_t>(size) == std::bit_cast<std::uint64_t>(o.size);
-}
-
-std::size_t TextCache::KeyHash::operator()(const SizedRole& k) const {
-    std::size_t h = std::hash<std::uint64_t>()(std::bit_cast<std::uint64_t>(k.size));
-    mix(h, std::size_t(k.role));
-    return h;
+bool TextCache::sameFont(const Font& a, const Font& b) {
+    return a.typeface() == b.typeface() && a.tabularDigits() == b.tabularDigits() &&
+           std::bit_cast<std::uint64_t>(a.size()) == std::bit_cast<std::uint64_t>(b.size());
 }
 
 std::size_t TextCache::KeyHash::operator()(const ShapeKeyView& k) const {
-    std::size_t h = (*this)(k.sized);
+    std::size_t h = std::hash<std::uint64_t>()(std::bit_cast<std::uint64_t>(k.font.size()));
+    mix(h, std::hash<const void*>()(k.font.typeface().get()));
+    mix(h, std::size_t(k.font.tabularDigits()));
     mix(h, std::hash<std::string_view>()(k.text));
     return h;
 }
 
-std::shared_ptr<const TextShape> TextCache::shape(std::string_view text, TextRole role, double size) {
-    const ShapeKeyView key{{role, size}, text};
+std::shared_ptr<const TextShape> TextCache::shape(std::string_view text, const Font& font) {
+    const ShapeKeyView key{font, text};
     if (auto hit = shapes_.find(key); hit != shapes_.end()) return hit->second;
-    auto made = std::make_shared<const TextShape>(TextShaper::shape(text, font(role, size)));
+    auto made = std::make_shared<const TextShape>(TextShaper::shape(text, font));
     // Count-up numbers make a new text in many frames; the cache is bounded by emptying it whole.
     if (shapes_.size() > 4000) {
         shapes_.clear();
         shapeIndex_.clear();
     }
-    shapes_.emplace(ShapeKey{{role, size}, std::string(text)}, made);
+    shapes_.emplace(ShapeKey{font, std::string(text)}, made);
     shapeIndex_.emplace(made.get(), made);
     return made;
-}
-
-const Font& TextCache::font(TextRole role, double size) {
-    const SizedRole key{role, size};
-    if (auto hit = fonts_.find(key); hit != fonts_.end()) return hit->second;
-    return fonts_.emplace(key, config_.font(role, size)).first->second;
 }
 
 std::size_t TextCache::CoverageKeyHash::operator()(const CoverageKey& k) const {

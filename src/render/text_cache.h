@@ -1,12 +1,11 @@
-// TextCache: the fonts and shaped texts a renderer draws from frame to frame, and the rasterized
-// coverage of the shaped texts at their device placement, so that a text standing still costs one
-// composite instead of rasterizing its glyph outlines (and their outline strokes) every frame.
+// TextCache: the shaped texts renderers draw from frame to frame, and the rasterized coverage of the
+// shaped texts at their device placement, so that a text standing still costs one composite instead
+// of rasterizing its glyph outlines (and their outline strokes) every frame. A shape depends on its
+// text and font alone, so renderers of different documents may share one cache (RendererCache).
 //
-// Threads: used by the one thread that uses its renderer. Fonts come from the document through
-// Fonts, which locks itself.
+// Threads: used by one thread at a time.
 #pragma once
 
-#include "model/chart_config.h"
 #include "render/canvas.h"
 #include "render/font.h"
 #include "render/text_shaper.h"
@@ -21,16 +20,13 @@ namespace kelvaron {
 
 class TextCache {
 public:
-    // Fonts are resolved from `config`, which must outlive the cache.
-    explicit TextCache(const ChartConfig& config) : config_(config) {}
+    TextCache() = default;
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
-    // Shaped text of a role at a size. The shape stays valid however long the caller keeps it;
-    // count-up numbers make new texts in many frames, so the cache is bounded by emptying it.
-    std::shared_ptr<const TextShape> shape(std::string_view text, TextRole role, double size);
-    // The font of a role at a size, kept for the cache's life.
-    const Font& font(TextRole role, double size);
+    // Shaped text in a font. The shape stays valid however long the caller keeps it; count-up
+    // numbers make new texts in many frames, so the cache is bounded by emptying it.
+    std::shared_ptr<const TextShape> shape(std::string_view text, const Font& font);
 
     // Fills `shape` (or strokes it, with the canvas's line settings) placed by `placed` before the
     // current transform, as Canvas::fillPath or strokePath would: through its kept coverage when
@@ -41,35 +37,31 @@ public:
     std::size_t shapeCount() const { return shapes_.size(); }
 
 private:
-    // A role and size with the size compared bit for bit, so that every size (NaN included) finds
-    // its own entry again.
-    struct SizedRole {
-        TextRole role = TextRole::numbers;
-        double size = 0;
-        bool operator==(const SizedRole& o) const;
-    };
+    // The key holds the font, and with it its typeface, so that a typeface's address cannot be
+    // taken by another one while an entry names it.
     struct ShapeKey {
-        SizedRole sized;
+        Font font;
         std::string text;
     };
     struct ShapeKeyView {
-        SizedRole sized;
+        const Font& font;
         std::string_view text;
     };
     struct KeyHash {
         using is_transparent = void;
-        std::size_t operator()(const SizedRole& k) const;
         std::size_t operator()(const ShapeKeyView& k) const;
-        std::size_t operator()(const ShapeKey& k) const { return (*this)(ShapeKeyView{k.sized, k.text}); }
+        std::size_t operator()(const ShapeKey& k) const { return (*this)(ShapeKeyView{k.font, k.text}); }
     };
+    // Sizes compare bit for bit, so that every size (NaN included) finds its own entry again.
     struct KeyEqual {
         using is_transparent = void;
-        static ShapeKeyView view(const ShapeKey& k) { return {k.sized, k.text}; }
+        static ShapeKeyView view(const ShapeKey& k) { return {k.font, k.text}; }
         static ShapeKeyView view(const ShapeKeyView& k) { return k; }
         template <typename A, typename B> bool operator()(const A& a, const B& b) const {
-            return view(a).sized == view(b).sized && view(a).text == view(b).text;
+            return sameFont(view(a).font, view(b).font) && view(a).text == view(b).text;
         }
     };
+    static bool sameFont(const Font& a, const Font& b);
 
     // Entries keep their shape alive, so a shape's address identifies it for as long as the entry lives.
     struct CoverageKey {
@@ -88,9 +80,7 @@ private:
         std::shared_ptr<const CoverageMask> mask;
     };
 
-    const ChartConfig& config_;
     std::unordered_map<ShapeKey, std::shared_ptr<const TextShape>, KeyHash, KeyEqual> shapes_;
-    std::unordered_map<SizedRole, Font, KeyHash> fonts_;
     std::unordered_map<const TextShape*, std::shared_ptr<const TextShape>> shapeIndex_; // shapes of shapes_
     std::unordered_map<CoverageKey, CoverageEntry, CoverageKeyHash> coverage_;
     std::size_t coverageBytes_ = 0;

@@ -131,6 +131,8 @@ std::shared_ptr<const Typeface> Typeface::load(const std::filesystem::path& file
     face->file_ = file;
     face->index_ = index;
     face->postScriptName_ = std::move(postScriptName);
+    static std::atomic<std::uint64_t> serials{0};
+    face->serial_ = ++serials;
     face->blob_ = blob;
     face->face_ = hb_face_create(blob, index);
     face->glyphCount_ = hb_face_get_glyph_count(face->face_);

@@ -34,6 +34,9 @@ public:
     Typeface& operator=(const Typeface&) = delete;
 
     const std::string& postScriptName() const { return postScriptName_; }
+    // Tells this typeface apart from every other one loaded in the process, also from a later one
+    // loaded from the same file (a font imported again): what was drawn with it can be named by it.
+    std::uint64_t serial() const { return serial_; }
     const std::filesystem::path& file() const { return file_; }
     unsigned index() const { return index_; }
 
@@ -85,6 +88,7 @@ private:
     std::filesystem::path file_;
     unsigned index_ = 0;
     std::string postScriptName_;
+    std::uint64_t serial_ = 0;
     hb_blob_t* blob_ = nullptr;
     hb_face_t* face_ = nullptr;
     hb_font_t* font_ = nullptr;

@@ -4,6 +4,7 @@
 #include "model/validation.h"
 #include "render/chart_factory.h"
 #include "render/chart_renderer.h"
+#include "support/documents.h"
 #include "support/pixels.h"
 #include "support/renderer_inspector.h"
 #include "support/test_fonts.h"
@@ -34,15 +35,7 @@ std::vector<Document> documents() {
         return c;
     };
     auto outlined = [](bool shadow) {
-        return [shadow](ChartConfig& c) {
-            c.outline.enabled = true;
-            c.shadow.enabled = shadow;
-            c.background = BackgroundMode::custom;
-            c.customBackground = RGBColor::fromHex("#3A4A5E");
-            c.showHeadline = c.showSource = true;
-            c.headline = "Strommix 2026";
-            c.source = "Quelle: Beispieldaten";
-        };
+        return [shadow](ChartConfig& c) { testing::outlineEverything(c, shadow); };
     };
     return {
         {"pie, outline and shadow", with(ChartKind::pie, outlined(true))},

@@ -8,8 +8,8 @@
 namespace kelvaron {
 
 struct RendererInspector {
-    static std::size_t shapeCount(const BaseRenderer& r) { return r.text_.shapeCount(); }
-    static std::size_t keptCount(const BaseRenderer& r) { return r.kept_.count(); }
+    static std::size_t shapeCount(const BaseRenderer& r) { return r.cache_->text().shapeCount(); }
+    static std::size_t keptCount(const BaseRenderer& r) { return r.cache_->kept().count(); }
 };
 
 } // namespace kelvaron
