@@ -486,9 +486,11 @@ FontPickerRow::FontPickerRow(AppModel& model, int labelWidth, QWidget* parent)
     fontRow->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("Schriftart"), this);
     labels.push_back(title);
-    button_ = new QToolButton(this);
+    // A long family name is cut with "…" rather than pushing the form out of its pane.
+    button_ = new ElidingButton<QToolButton>(this);
     button_->setObjectName(QStringLiteral("fontButton"));
     button_->setToolTip(QStringLiteral("Schriftart für Überschrift, Legende und Quelle"));
+    button_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button_->setLayoutDirection(Qt::RightToLeft); // the up-down chevron after the name
     QIcon chevron = Theme::icon(QStringLiteral("arrow-down"), QStringLiteral("go-down"));
@@ -555,8 +557,8 @@ void FontPickerRow::refresh() {
     const ChartConfig& c = model_.config();
     const auto family = Fonts::family(c.fontFamily);
     const bool installed = c.fontFamily == defaultFamily || family.has_value();
-    button_->setText(QString::fromStdString(family ? family->displayName : c.fontFamily));
     button_->setFont(installed ? familyFont(c.fontFamily, 13) : font());
+    button_->setText(withoutMnemonics(QString::fromStdString(family ? family->displayName : c.fontFamily)));
 
     const bool faces = installed && family.has_value();
     for (StylePickerRow* p : pickers_) {
@@ -567,9 +569,9 @@ void FontPickerRow::refresh() {
     warningRow_->setVisible(!installed);
     if (!installed)
         warning_->setText(
-            QStringLiteral("„") + QString::fromStdString(c.fontFamily) +
-            QStringLiteral("“ ist auf diesem Computer nicht installiert. Es wird Source Sans Pro "
-                           "verwendet."));
+            breakableAnywhere(QStringLiteral("„") + QString::fromStdString(c.fontFamily) +
+                              QStringLiteral("“ ist auf diesem Computer nicht installiert. Es wird "
+                                             "Source Sans Pro verwendet.")));
     if (list_) list_->listView()->viewport()->update();
 }
 

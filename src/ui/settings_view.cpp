@@ -3,6 +3,7 @@
 
 #include "app/app_model.h"
 #include "ui/font_picker.h"
+#include "ui/input_policy.h"
 #include "ui/settings/animation_section.h"
 #include "ui/settings/data_section.h"
 #include "ui/settings/form_style.h"
@@ -91,6 +92,9 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     alignLabelColumns();
     setStyleSection(new StyleSection(model, content));
     text_->setFontRow(new FontPickerRow(model, labelColumnWidth_, text_));
+    // The wheel scrolls the form; Tab runs through it from the style section down, as it is drawn.
+    scrollFormWithWheel(scroll_);
+    orderTabChain(content);
     // Both signals come with every edit; each refresh only touches what changed, so the second
     // one costs little.
     connect(&model, &AppModel::configChanged, this, &SettingsView::refresh);

@@ -3,6 +3,7 @@
 #include "ui/style_manager_sheet.h"
 
 #include "app/app_model.h"
+#include "ui/long_text.h"
 #include "ui/settings/form_style.h"
 #include "ui/style_prompts.h"
 #include "ui/style_row.h"
@@ -131,7 +132,7 @@ void StyleManagerSheet::rebuildList() {
 
 void StyleManagerSheet::showMessage() {
     const auto& message = model_.styleMessage();
-    message_->setText(message ? QString::fromStdString(*message) : QString());
+    message_->setText(message ? breakableAnywhere(QString::fromStdString(*message)) : QString());
     message_->setVisible(message.has_value());
 }
 

@@ -29,8 +29,10 @@ StyleSection::StyleSection(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("styleSection"));
     setFooterText(QStringLiteral("Eine Vorlage übernimmt den Look, nicht die Werte und Texte."));
 
-    apply_ = new QPushButton(this);
-    apply_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // At its natural size, unless a long style name would push the form out of its pane: then the
+    // name is cut with "…" and shown whole in the tooltip.
+    apply_ = new ElidingButton<QPushButton>(this);
+    apply_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     menu_ = new QMenu(apply_);
     apply_->setMenu(menu_);
     auto* applyRow = new QWidget(this);
@@ -83,19 +85,21 @@ void StyleSection::rebuildMenu() {
     menu_->clear();
     for (const ChartStyle& style : model_.styles()) {
         // The style is copied into the action: the model replaces its list when a style changes.
-        menu_->addAction(menuTitle(style, model_), this, [this, style] { model_.applyStyle(style); });
+        menu_->addAction(withoutMnemonics(menuTitle(style, model_)), this,
+                         [this, style] { model_.applyStyle(style); });
     }
 }
 
 void StyleSection::refresh() {
     const auto applied = model_.appliedStyle();
-    apply_->setText(applied ? QString::fromStdString(applied->name) : QStringLiteral("Vorlage wählen"));
+    apply_->setText(applied ? withoutMnemonics(QString::fromStdString(applied->name))
+                            : QStringLiteral("Vorlage wählen"));
     apply_->setEnabled(!model_.styles().empty());
     rebuildMenu();
     const auto& message = model_.styleMessage();
     // While the style manager is open it shows the message itself.
     const bool show = message.has_value() && !model_.showStyles();
-    message_->setText(show ? QString::fromStdString(*message) : QString());
+    message_->setText(show ? breakableAnywhere(QString::fromStdString(*message)) : QString());
     setRowVisible(message_, show);
 }
 
