@@ -91,18 +91,29 @@ public:
     }
 };
 
+void collectFocusable(QLayout* layout, QList<QWidget*>& out);
+
+// A focusable widget stands for itself and its children; another one is searched through its layout
+// or, when it places its children itself, through them in the order they were made.
+void collectFocusable(QWidget* w, QList<QWidget*>& out) {
+    if (w->isWindow()) return;
+    if (w->focusPolicy() & Qt::TabFocus) {
+        out << w;
+    } else if (w->layout()) {
+        collectFocusable(w->layout(), out);
+    } else {
+        for (QObject* child : w->children())
+            if (auto* c = qobject_cast<QWidget*>(child)) collectFocusable(c, out);
+    }
+}
+
 void collectFocusable(QLayout* layout, QList<QWidget*>& out) {
-    if (!layout) return;
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
-        if (QWidget* w = item->widget()) {
-            if (w->focusPolicy() & Qt::TabFocus)
-                out << w;
-            else
-                collectFocusable(w->layout(), out);
-        } else {
-            collectFocusable(item->layout(), out);
-        }
+        if (QWidget* w = item->widget())
+            collectFocusable(w, out);
+        else if (QLayout* inner = item->layout())
+            collectFocusable(inner, out);
     }
 }
 
@@ -128,7 +139,7 @@ void scrollFormWithWheel(QAbstractScrollArea* area) {
 
 void orderTabChain(QWidget* container) {
     QList<QWidget*> chain;
-    collectFocusable(container->layout(), chain);
+    if (container->layout()) collectFocusable(container->layout(), chain);
     for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 

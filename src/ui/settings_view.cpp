@@ -59,6 +59,9 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own (it shows none): Tab goes from the toolbar straight to the first control.
+    // A click on the form's background still gives it the keys that scroll it.
+    scroll_->setFocusPolicy(Qt::ClickFocus);
     outer->addWidget(scroll_);
 
     auto* content = new QWidget(scroll_);

@@ -2,6 +2,7 @@
 #include "ui/style_section.h"
 
 #include "app/app_model.h"
+#include "ui/settings/button_row.h"
 #include "ui/settings/form_style.h"
 #include "ui/style_prompts.h"
 
@@ -42,9 +43,7 @@ StyleSection::StyleSection(AppModel& model, QWidget* parent)
     applyLayout->addStretch(1);
     addLabelledRow(QStringLiteral("Anwenden"), applyRow);
 
-    auto* buttons = new QWidget(this);
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new form::ButtonRow(this);
     saveLook_ = borderlessButton(
         QStringLiteral("Look speichern …"),
         QStringLiteral("Farben, Schrift, Kontur, Schatten, Hintergrund und Formen als Vorlage speichern"),
@@ -52,10 +51,9 @@ StyleSection::StyleSection(AppModel& model, QWidget* parent)
     import_ = borderlessButton(QStringLiteral("Importieren …"),
                                QStringLiteral("Vorlagen aus JSON-Dateien laden"), buttons);
     manage_ = borderlessButton(QStringLiteral("Verwalten …"), QString(), buttons);
-    row->addWidget(saveLook_);
-    row->addStretch(1);
-    row->addWidget(import_);
-    row->addWidget(manage_);
+    buttons->addLeading(saveLook_);
+    buttons->addTrailing(import_);
+    buttons->addTrailing(manage_);
     addWideRow(buttons);
 
     message_ = form::makeNoteLabel(QString(), this);

@@ -4,6 +4,7 @@
 #include "model/decimal_text.h"
 #include "model/validation.h"
 #include "ui/input_policy.h"
+#include "ui/settings/button_row.h"
 #include "ui/settings/color_well.h"
 #include "ui/settings/config_edit.h"
 #include "ui/settings/message_line.h"
@@ -83,17 +84,15 @@ DataSection::DataSection(AppModel& model, QWidget* parent) : FormSection(model, 
     rowsLayout_->setSpacing(6);
     box->insertLayout(0, rowsLayout_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new ButtonRow(this);
     add_ = makeBorderlessButton(QString(), this);
     add_->setIcon(formIcon(FormIcon::add));
     add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    buttons->addWidget(add_);
-    buttons->addStretch(1);
+    buttons->addLeading(add_);
     balance_ = makeBorderlessButton(QStringLiteral("Rest aufs letzte Segment"), this);
     balance_->setToolTip(QStringLiteral("Setzt das letzte Segment auf den Rest bis 100 %"));
-    buttons->addWidget(balance_);
-    box->insertLayout(1, buttons);
+    buttons->addTrailing(balance_);
+    box->insertWidget(1, buttons);
     connect(add_, &QToolButton::clicked, this, [this] { model_.addSegment(); });
     connect(balance_, &QToolButton::clicked, this, [this] { model_.balanceLast(); });
 
