@@ -20,10 +20,8 @@ QString breakableAnywhere(const QString& text) {
         const bool breaks = c.isSpace() || c == QLatin1Char('-') || c == QChar(0x200B);
         run = breaks ? 0 : run + 1;
         // Never between the halves of a surrogate pair.
-        if (run > longestUnbrokenRun && !c.isLowSurrogate()) {
-            out += QChar(0x200B);
-            run = 1;
-        }
+        // Past the limit every character may end a line, so that the lines of a long run come out full.
+        if (run > longestUnbrokenRun && !c.isLowSurrogate()) out += QChar(0x200B);
         out += c;
     }
     return out;

@@ -18,8 +18,8 @@
 
 namespace kelvaron {
 
-// The text with a zero-width break opportunity in every run without a break of its own that is longer
-// than a few characters, so that a word-wrapped label can break it anywhere.
+// The text with a zero-width break opportunity between the characters of every run without a break of
+// its own that is longer than a few characters, so that a word-wrapped label can break it anywhere.
 QString breakableAnywhere(const QString& text);
 // The text as a button or menu shows it, "&" not taken as a mnemonic.
 QString withoutMnemonics(const QString& text);

@@ -25,6 +25,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -298,6 +299,10 @@ void expectInside(QAbstractScrollArea* area, QWidget* content, const std::string
 
     for (QWidget* w : content->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(content) || w->isWindow()) continue;
+        // Nor is it cut off by its parent (a button row too short for its second line).
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+            << where << ": " << w->metaObject()->className() << " \"" << w->objectName().toStdString()
+            << "\" cut by its parent";
         const int right = w->mapTo(viewport, QPoint(w->width(), 0)).x();
         EXPECT_LE(right, viewport->width())
             << where << ": " << w->metaObject()->className() << " \"" << w->objectName().toStdString()

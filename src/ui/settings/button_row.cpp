@@ -24,7 +24,8 @@ QWidget* group(QWidget* parent, QHBoxLayout*& layout) {
 ButtonRow::ButtonRow(QWidget* parent) : QWidget(parent) {
     leading_ = group(this, leadingLayout_);
     trailing_ = group(this, trailingLayout_);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not Fixed vertically: a fixed height would be capped at the one-line height.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
