@@ -130,7 +130,7 @@ QColor selectionFill(const QPalette& palette) {
     QColor fill = palette.color(QPalette::Active, QPalette::Highlight);
     const QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
     const bool lightText = relativeLuminance(text) > 0.5;
-    for (int i = 0; i < 60 && contrastRatio(fill, text) < 5.2; ++i)
+    for (int i = 0; i < 60 && contrastRatio(fill, text) < 5.8; ++i)
         fill = lightText ? fill.darker(105) : fill.lighter(105);
     return fill;
 }

@@ -6,7 +6,9 @@
 #include "support/test_fonts.h"
 #include "ui/content_view.h"
 #include "ui/editor_view.h"
+#include "ui/export_sheet.h"
 #include "ui/font_picker.h"
+#include "ui/format_picker.h"
 #include "ui/preview_view.h"
 #include "ui/settings/animation_section.h"
 #include "ui/settings/button_row.h"
@@ -25,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -485,6 +488,92 @@ TEST(TimeTrack, AClickSeeksToTheClickedTimeAndPauses) {
     EXPECT_NEAR(clock.time(), clock.total() / 10, clock.total() / 50);
     EXPECT_EQ(w.editor()->transportBar()->timeLabel()->text(),
               TransportBar::timeText(clock.time(), clock.total()));
+}
+
+} // namespace
+} // namespace kelvaron::testing
+
+namespace kelvaron::testing {
+namespace {
+
+// ---- The chosen segment reads ----------------------------------------------------------------------
+
+TEST(ChosenSegment, ReadsAtLeastFourAndAHalfToOneInBothPalettes) {
+    const QPalette light = QApplication::palette();
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Theme::darkPalette() : light);
+        EditorWindow w(ChartKind::pie);
+        QToolButton* chosen = w.editor()->formatPicker()->button(w.model->format());
+        ASSERT_TRUE(chosen->isChecked());
+        // The lightest shade of the style's gradient is the one the text must still read on.
+        const QImage image = chosen->grab().toImage();
+        const QColor text = chosen->palette().color(QPalette::ButtonText);
+        QColor lightest = Qt::black;
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+            const QColor c = image.pixelColor(int(4 * image.devicePixelRatio()), y);
+            if (c.lightnessF() > lightest.lightnessF()) lightest = c;
+        }
+        EXPECT_GE(Theme::contrastRatio(lightest, text), 4.5) << lightest.name().toStdString();
+        EXPECT_GE(Theme::contrastRatio(Theme::selectionFill(QApplication::palette()),
+                                       QApplication::palette().color(QPalette::HighlightedText)),
+                  4.5);
+    }
+    QApplication::setPalette(light);
+}
+
+} // namespace
+} // namespace kelvaron::testing
+
+namespace kelvaron::testing {
+namespace {
+
+// ---- Small things of the sheets ---------------------------------------------------------------------
+
+TEST(Sheets, CaptionsDimWithTheFormWhileAnExportRuns) {
+    EditorWindow w(ChartKind::pie);
+    w.model->setShowExport(true);
+    WindowFixture::settle();
+    ExportSheet* sheet = w.editor()->exportSheet();
+    ASSERT_TRUE(sheet);
+    auto* caption = sheet->findChild<QLabel*>(QStringLiteral("codecCaption"));
+    ASSERT_TRUE(caption);
+    const QColor idle = caption->palette().color(QPalette::Active, QPalette::WindowText);
+    w.model->setExportProgress(0.3);
+    WindowFixture::settle();
+    EXPECT_FALSE(caption->isEnabled());
+    const QColor running = caption->palette().color(QPalette::Disabled, QPalette::WindowText);
+    EXPECT_LT(running.alphaF(), idle.alphaF() * 0.75) << "the caption dims as the pickers do";
+    w.model->setExportProgress(std::nullopt);
+}
+
+TEST(Sheets, TheStyleManagerKeepsItsSpacingAndFollowsItsList) {
+    EditorWindow w(ChartKind::pie);
+    for (const char* name : {"Eins", "Zwei", "Drei"}) w.model->saveCurrentStyle(name);
+    w.model->setShowStyles(true);
+    for (int i = 0; i < 4; ++i) WindowFixture::settle();
+    StyleManagerSheet* sheet = w.editor()->styleManagerSheet();
+    ASSERT_TRUE(sheet);
+    const int full = sheet->height();
+    w.model->setStyleMessage(std::string("Vorlage „Eins“ exportiert."));
+    for (int i = 0; i < 4; ++i) WindowFixture::settle();
+    QWidget* list = sheet->listArea();
+    QWidget* message = sheet->messageLabel();
+    ASSERT_TRUE(message->isVisible());
+    EXPECT_EQ(message->y() - (list->y() + list->height()), 14) << "the sheet's spacing under the list";
+    EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "the message is not squeezed";
+    w.model->setStyleMessage(std::nullopt);
+    const auto styles = w.model->styles();
+    for (const ChartStyle& s : styles) w.model->deleteStyle(s.id);
+    for (int i = 0; i < 4; ++i) WindowFixture::settle();
+    EXPECT_LT(sheet->height(), full) << "emptied, the sheet shrinks to its empty text";
+    EXPECT_EQ(sheet->height(), sheet->layout()->totalHeightForWidth(sheet->width()));
+    // The list lies on the palette's base colour, as item views do, not on the sheet's.
+    w.model->saveCurrentStyle("Vier");
+    for (int i = 0; i < 4; ++i) WindowFixture::settle();
+    const QImage shot = sheet->listArea()->grab().toImage();
+    const QColor inside = shot.pixelColor(shot.width() / 2, shot.height() - 6);
+    EXPECT_EQ(inside.rgb(), sheet->palette().color(QPalette::Base).rgb()) << inside.name().toStdString();
 }
 
 } // namespace
