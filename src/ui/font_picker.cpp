@@ -318,6 +318,14 @@ FontFamilyList::FontFamilyList(FontPickerState& state, std::function<std::string
 
     connect(search_, &QLineEdit::textEdited, &state_, [this](const QString& t) { state_.setSearch(t); });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { chooseRow(i.row()); });
+    // From the keyboard: Return on a row of the list, or Return in the search field for the row under
+    // the keyboard's cursor in the list, else the first family found.
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { chooseRow(i.row()); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        if (model_->rowCount() == 0) return;
+        const QModelIndex current = list_->currentIndex();
+        chooseRow(current.isValid() ? current.row() : 0);
+    });
     connect(load_, &QPushButton::clicked, this, &FontFamilyList::importFont);
     for (auto signal : {&FontPickerState::familiesChanged, &FontPickerState::searchChanged,
                         &FontPickerState::importMessageChanged})
