@@ -1,9 +1,6 @@
 // Cutting and breaking long texts.
 #include "ui/long_text.h"
 
-#include <QPainter>
-#include <QStyle>
-
 namespace kelvaron {
 
 namespace {
@@ -35,45 +32,6 @@ QString withoutMnemonics(const QString& text) {
 
 QString wholeTextTip(const QString& whole, const QString& ownTip) {
     return ownTip.isEmpty() ? whole : whole + QLatin1Char('\n') + ownTip;
-}
-
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : ToneLabel(text, parent) {
-    setWordWrap(false);
-    setTextFormat(Qt::PlainText);
-}
-
-int ElidedLabel::room() const {
-    return contentsRect().width() - 2 * margin();
-}
-
-bool ElidedLabel::isElided() const {
-    return fontMetrics().horizontalAdvance(text()) > room();
-}
-
-QSize ElidedLabel::minimumSizeHint() const {
-    QSize hint = ToneLabel::minimumSizeHint();
-    hint.setWidth(std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("……"))));
-    return hint;
-}
-
-bool ElidedLabel::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip && isElided()) {
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), wholeTextTip(text(), toolTip()),
-                           this);
-        return true;
-    }
-    return ToneLabel::event(event);
-}
-
-void ElidedLabel::paintEvent(QPaintEvent* event) {
-    if (!isElided()) {
-        ToneLabel::paintEvent(event);
-        return;
-    }
-    QPainter p(this);
-    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-    style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
 }
 
 } // namespace kelvaron

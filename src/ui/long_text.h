@@ -7,6 +7,8 @@
 #include "ui/settings/form_style.h"
 
 #include <QHelpEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QString>
 #include <QStyleOptionButton>
@@ -26,21 +28,50 @@ QString withoutMnemonics(const QString& text);
 // The tooltip of a widget whose text is cut: the whole text, then the widget's own tip.
 QString wholeTextTip(const QString& whole, const QString& ownTip);
 
-// A one-line label of plain text that is cut with "…" when it gets less than its whole width.
-class ElidedLabel : public form::ToneLabel {
-    Q_OBJECT
+// A one-line label of plain text that is cut with "…" when it gets less than its whole width. A
+// template over the label class, so that the label keeps its own class (and its tone, for a
+// ToneLabel) wherever widgets are looked up by class.
+template <class Label> class ElidedLabel : public Label {
+    static_assert(std::is_base_of_v<QLabel, Label>);
+
 public:
-    explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+    explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr) : Label(text, parent) {
+        this->setWordWrap(false);
+        this->setTextFormat(Qt::PlainText);
+    }
     // Whether the text is cut at the label's present width.
-    bool isElided() const;
-    QSize minimumSizeHint() const override;
+    bool isElided() const { return this->fontMetrics().horizontalAdvance(this->text()) > room(); }
+    QSize minimumSizeHint() const override {
+        QSize hint = Label::minimumSizeHint();
+        hint.setWidth(
+            std::min(this->sizeHint().width(), this->fontMetrics().horizontalAdvance(QStringLiteral("……"))));
+        return hint;
+    }
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip && isElided()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               wholeTextTip(this->text(), this->toolTip()), this);
+            return true;
+        }
+        return Label::event(event);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (!isElided()) {
+            Label::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        const int m = this->margin();
+        const QRect r = this->contentsRect().adjusted(m, m, -m, -m);
+        const QString shown = this->fontMetrics().elidedText(this->text(), Qt::ElideRight, r.width());
+        this->style()->drawItemText(&p, r, int(this->alignment()), this->palette(), this->isEnabled(), shown,
+                                    this->foregroundRole());
+    }
 
 private:
-    int room() const;
+    int room() const { return this->contentsRect().width() - 2 * this->margin(); }
 };
 
 // A push or tool button whose text (set with setText, mnemonics escaped by the caller) is cut with "…"

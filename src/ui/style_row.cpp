@@ -145,7 +145,7 @@ StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
     // Name and summary give way to the buttons: a long one is cut with "…" and shown whole in its tooltip.
-    auto* name = new ElidedLabel(QString::fromStdString(style_.name), this);
+    auto* name = new ElidedLabel<QLabel>(QString::fromStdString(style_.name), this);
     name_ = name;
     QFont medium = name_->font();
     medium.setWeight(QFont::Medium);
@@ -169,7 +169,7 @@ StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
     }
     nameRow->addStretch(1);
     text->addLayout(nameRow);
-    auto* summaryLine = new ElidedLabel(QString::fromStdString(summary(style_)), this);
+    auto* summaryLine = new ElidedLabel<form::ToneLabel>(QString::fromStdString(summary(style_)), this);
     summaryLine->setFont(form::captionFont(summaryLine->font()));
     summaryLine->setTone(form::TextTone::secondary);
     summary_ = summaryLine;

@@ -387,7 +387,7 @@ TEST(LongTexts, AreCutWithAnEllipsisAndShownWholeInTheTooltipButStayWhole) {
     for (int i = 0; i < 5; ++i) WindowFixture::settle();
     int long_ = 0;
     for (StyleRow* row : sheet->rows()) {
-        auto* label = static_cast<ElidedLabel*>(row->nameLabel());
+        auto* label = static_cast<ElidedLabel<QLabel>*>(row->nameLabel());
         if (label->text() == QString::fromStdString(name)) {
             ++long_;
             EXPECT_TRUE(label->isElided());

@@ -102,7 +102,7 @@ DataSection::DataSection(AppModel& model, QWidget* parent) : FormSection(model, 
     auto* sumTitle = new QLabel(QStringLiteral("Summe"), sumRow_);
     sumLayout->addWidget(sumTitle);
     sumLayout->addStretch(1);
-    sumValue_ = new ElidedLabel(QString(), sumRow_);
+    sumValue_ = new ElidedLabel<ToneLabel>(QString(), sumRow_);
     sumValue_->setFont(monospacedDigitsFont(sumValue_->font()));
     sumValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // A sum of hundreds of digits is cut, not widening the form.

@@ -56,7 +56,7 @@ private:
     QToolButton* add_ = nullptr;
     QToolButton* balance_ = nullptr;
     QWidget* sumRow_ = nullptr;
-    ElidedLabel* sumValue_ = nullptr;
+    ElidedLabel<ToneLabel>* sumValue_ = nullptr;
     QVBoxLayout* errorsLayout_ = nullptr;
     QVBoxLayout* notesLayout_ = nullptr;
     std::vector<MessageLine*> errors_;
