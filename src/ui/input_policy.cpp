@@ -27,6 +27,8 @@ public:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !window_ || widget->window() != window_) return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        // Keys without Ctrl, Alt or Meta are what fields type and move with: they stay the field's.
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
         const QKeySequence pressed(key->keyCombination());
         for (QAction* action : window_->findChildren<QAction*>()) {
             if (!action->isEnabled() || action->shortcutContext() == Qt::WidgetShortcut) continue;
