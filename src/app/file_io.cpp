@@ -79,14 +79,17 @@ std::string readStyleFile(const std::filesystem::path& from) {
     auto readError = [&](int error) {
         return std::runtime_error("„" + fileName + "“ konnte nicht gelesen werden: " + reason(error) + ".");
     };
+    auto tooLarge = [&] {
+        return std::runtime_error("„" + fileName + "“ ist mit über 1 MB zu groß für eine Kelvaron-Vorlage.");
+    };
     // O_NONBLOCK: opening a named pipe must not wait for a writer.
     FileDescriptor fd(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) throw readError(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw readError(errno);
     if (S_ISDIR(st.st_mode)) throw readError(EISDIR);
-    if (!S_ISREG(st.st_mode) || std::size_t(st.st_size) > maxStyleFileBytes)
-        throw StyleFileError::notAStyle(fileName);
+    if (!S_ISREG(st.st_mode)) throw StyleFileError::notAStyle(fileName);
+    if (std::size_t(st.st_size) > maxStyleFileBytes) throw tooLarge();
 
     std::string data;
     char buffer[65536];
@@ -99,7 +102,7 @@ std::string readStyleFile(const std::filesystem::path& from) {
         if (n == 0) break;
         data.append(buffer, size_t(n));
         // The file may have grown since fstat.
-        if (data.size() > maxStyleFileBytes) throw StyleFileError::notAStyle(fileName);
+        if (data.size() > maxStyleFileBytes) throw tooLarge();
     }
     return data;
 }

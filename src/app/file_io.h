@@ -19,8 +19,8 @@ inline constexpr std::size_t maxStyleFileBytes = 1 << 20;
 void writeFileAtomically(const std::filesystem::path& to, std::string_view data);
 
 // The bytes of a regular file of at most maxStyleFileBytes. Throws std::runtime_error with a German
-// description for a missing or unreadable file, a folder or other special file, and a file above the
-// limit (StyleFileError::notAStyle then, because no style file is that large).
+// description for a missing or unreadable file, a folder, a file above the limit (that it is too
+// large), and another special file (StyleFileError::notAStyle).
 std::string readStyleFile(const std::filesystem::path& from);
 
 } // namespace kelvaron

@@ -5,6 +5,7 @@
 #include "ui/export_sheet_texts.h"
 #include "ui/file_manager.h"
 #include "ui/format_picker.h"
+#include "ui/long_text.h"
 #include "ui/settings/form_style.h"
 #include "ui/theme.h"
 
@@ -287,11 +288,20 @@ void ExportSheet::buildLayout() {
     });
     connect(revealButton_, &QPushButton::clicked, this, [this] {
         if (const auto& file = model_.lastExportURL())
-            revealInFileManager(QString::fromStdString(file->string()), this);
+            revealInFileManager(QString::fromStdString(file->string()), this, QDBusConnection::sessionBus(),
+                                [this] { showNoFileManager(); });
     });
     connect(cancelButton_, &QPushButton::clicked, this, &ExportSheet::cancelExport);
     connect(closeButton_, &QPushButton::clicked, this, &ExportSheet::reject);
     connect(exportButton_, &QPushButton::clicked, this, &ExportSheet::chooseDestination);
+}
+
+void ExportSheet::showNoFileManager() {
+    // The saved file stays named; the line under it says why nothing opened.
+    const std::string line = "Kein Dateimanager gefunden, der den Ordner zeigen kann.";
+    std::string message = model_.exportMessage().value_or(std::string());
+    if (message.find(line) != std::string::npos) return;
+    model_.setExportMessage(message.empty() ? line : message + "\n" + line);
 }
 
 void ExportSheet::connectModel() {
@@ -366,7 +376,7 @@ void ExportSheet::refreshExportState() {
 
     const auto& message = model_.exportMessage();
     resultRow_->setVisible(message.has_value());
-    if (message) resultText_->setText(qs(*message));
+    if (message) resultText_->setText(breakableAnywhere(qs(*message)));
     refreshResultColours();
 
     const Validation& validation = model_.validation();

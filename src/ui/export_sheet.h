@@ -46,6 +46,8 @@ private:
     void refreshResultColours();
     bool exportRunning() const;
     void cancelExport();
+    // The result row, when "Im Dateimanager zeigen" found nothing that shows folders.
+    void showNoFileManager();
 
     AppModel& model_;
 

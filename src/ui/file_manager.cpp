@@ -16,16 +16,18 @@ namespace {
 // fallback still follows the click.
 constexpr int showItemsTimeoutMs = 5000;
 
-void openFolder(const QString& filePath) {
-    // Returns false when no handler exists; there is nothing more to try then.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
+void openFolder(const QString& filePath, const std::function<void()>& nothingFound) {
+    // False when no handler exists; there is nothing more to try then.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath())) && nothingFound)
+        nothingFound();
 }
 
 } // namespace
 
-void revealInFileManager(const QString& filePath, QObject* context, const QDBusConnection& bus) {
+void revealInFileManager(const QString& filePath, QObject* context, const QDBusConnection& bus,
+                         std::function<void()> nothingFound) {
     if (!bus.isConnected()) {
-        openFolder(filePath);
+        openFolder(filePath, nothingFound);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -34,8 +36,8 @@ void revealInFileManager(const QString& filePath, QObject* context, const QDBusC
     call << QStringList{QUrl::fromLocalFile(QFileInfo(filePath).absoluteFilePath()).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, showItemsTimeoutMs), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, filePath](QDBusPendingCallWatcher*) {
-                         if (watcher->isError()) openFolder(filePath);
+                     [watcher, filePath, nothingFound](QDBusPendingCallWatcher*) {
+                         if (watcher->isError()) openFolder(filePath, nothingFound);
                          watcher->deleteLater();
                      });
 }

@@ -318,6 +318,14 @@ FontFamilyList::FontFamilyList(FontPickerState& state, std::function<std::string
 
     connect(search_, &QLineEdit::textEdited, &state_, [this](const QString& t) { state_.setSearch(t); });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { chooseRow(i.row()); });
+    // From the keyboard: Return on a row of the list, or Return in the search field for the row under
+    // the keyboard's cursor in the list, else the first family found.
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { chooseRow(i.row()); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        if (model_->rowCount() == 0) return;
+        const QModelIndex current = list_->currentIndex();
+        chooseRow(current.isValid() ? current.row() : 0);
+    });
     connect(load_, &QPushButton::clicked, this, &FontFamilyList::importFont);
     for (auto signal : {&FontPickerState::familiesChanged, &FontPickerState::searchChanged,
                         &FontPickerState::importMessageChanged})
@@ -486,9 +494,11 @@ FontPickerRow::FontPickerRow(AppModel& model, int labelWidth, QWidget* parent)
     fontRow->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("Schriftart"), this);
     labels.push_back(title);
-    button_ = new QToolButton(this);
+    // A long family name is cut with "…" rather than pushing the form out of its pane.
+    button_ = new ElidingButton<QToolButton>(this);
     button_->setObjectName(QStringLiteral("fontButton"));
     button_->setToolTip(QStringLiteral("Schriftart für Überschrift, Legende und Quelle"));
+    button_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button_->setLayoutDirection(Qt::RightToLeft); // the up-down chevron after the name
     QIcon chevron = Theme::icon(QStringLiteral("arrow-down"), QStringLiteral("go-down"));
@@ -555,8 +565,8 @@ void FontPickerRow::refresh() {
     const ChartConfig& c = model_.config();
     const auto family = Fonts::family(c.fontFamily);
     const bool installed = c.fontFamily == defaultFamily || family.has_value();
-    button_->setText(QString::fromStdString(family ? family->displayName : c.fontFamily));
     button_->setFont(installed ? familyFont(c.fontFamily, 13) : font());
+    button_->setText(withoutMnemonics(QString::fromStdString(family ? family->displayName : c.fontFamily)));
 
     const bool faces = installed && family.has_value();
     for (StylePickerRow* p : pickers_) {
@@ -567,9 +577,9 @@ void FontPickerRow::refresh() {
     warningRow_->setVisible(!installed);
     if (!installed)
         warning_->setText(
-            QStringLiteral("„") + QString::fromStdString(c.fontFamily) +
-            QStringLiteral("“ ist auf diesem Computer nicht installiert. Es wird Source Sans Pro "
-                           "verwendet."));
+            breakableAnywhere(QStringLiteral("„") + QString::fromStdString(c.fontFamily) +
+                              QStringLiteral("“ ist auf diesem Computer nicht installiert. Es wird "
+                                             "Source Sans Pro verwendet.")));
     if (list_) list_->listView()->viewport()->update();
 }
 

@@ -6,12 +6,14 @@
 
 #include "model/chart_config.h"
 #include "render/fonts.h"
+#include "ui/long_text.h"
 
 #include <QAbstractListModel>
 #include <QFrame>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -21,7 +23,6 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QToolButton;
 
 namespace kelvaron {
 
@@ -193,7 +194,7 @@ private:
 
     AppModel& model_;
     FontPickerState state_;
-    QToolButton* button_ = nullptr;
+    ElidingButton<QToolButton>* button_ = nullptr;
     FontFamilyList* list_ = nullptr;
     std::vector<StylePickerRow*> pickers_;
     QToolButton* reset_ = nullptr;

@@ -2,6 +2,7 @@
 #include "ui/format_picker.h"
 
 #include "app/app_model.h"
+#include "ui/theme.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -86,7 +87,7 @@ void FormatPicker::showChosen() {
         QToolButton* b = button(format);
         QPalette p = palette();
         if (b->isChecked()) {
-            p.setColor(QPalette::Button, p.color(QPalette::Highlight));
+            p.setColor(QPalette::Button, Theme::selectionFill(p));
             p.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
         }
         b->setPalette(p);

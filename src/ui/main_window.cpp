@@ -6,6 +6,8 @@
 #include "ui/about_dialog.h"
 #include "ui/content_view.h"
 #include "ui/format_picker.h"
+#include "ui/input_policy.h"
+#include "ui/long_text.h"
 #include "ui/style_prompts.h"
 
 #include <QActionGroup>
@@ -50,6 +52,8 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     content_->setMinimumSize(1040, 640);
     setCentralWidget(content_);
     buildMenus();
+    // Ctrl+E and the other menu keys work from the text fields too, where a line edit would take them.
+    giveMenuShortcutsPriority(this);
     // The default size is that of the content; the menu bar comes on top of it.
     resize(1400, 840 + menuBar()->sizeHint().height());
 
@@ -163,14 +167,15 @@ void MainWindow::rebuildStyleItems() {
         for (const ChartStyle& style : model_.styles()) {
             const std::string id = style.id;
             // The style is looked up by id when chosen, so the item applies the style as it is then.
-            QAction* a = stylesMenu_->addAction(QString::fromStdString(style.name), this, [this, id] {
-                for (const ChartStyle& s : model_.styles()) {
-                    if (s.id != id) continue;
-                    const ChartStyle chosen = s;
-                    model_.applyStyle(chosen);
-                    return;
-                }
-            });
+            QAction* a = stylesMenu_->addAction(withoutMnemonics(QString::fromStdString(style.name)), this,
+                                                [this, id] {
+                                                    for (const ChartStyle& s : model_.styles()) {
+                                                        if (s.id != id) continue;
+                                                        const ChartStyle chosen = s;
+                                                        model_.applyStyle(chosen);
+                                                        return;
+                                                    }
+                                                });
             styleItems_.push_back(a);
         }
     }

@@ -3,6 +3,7 @@
 
 #include "app/app_model.h"
 #include "ui/font_picker.h"
+#include "ui/input_policy.h"
 #include "ui/settings/animation_section.h"
 #include "ui/settings/data_section.h"
 #include "ui/settings/form_style.h"
@@ -58,6 +59,9 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own (it shows none): Tab goes from the toolbar straight to the first control.
+    // A click on the form's background still gives it the keys that scroll it.
+    scroll_->setFocusPolicy(Qt::ClickFocus);
     outer->addWidget(scroll_);
 
     auto* content = new QWidget(scroll_);
@@ -91,6 +95,9 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     alignLabelColumns();
     setStyleSection(new StyleSection(model, content));
     text_->setFontRow(new FontPickerRow(model, labelColumnWidth_, text_));
+    // The wheel scrolls the form; Tab runs through it from the style section down, as it is drawn.
+    scrollFormWithWheel(scroll_);
+    orderTabChain(content);
     // Both signals come with every edit; each refresh only touches what changed, so the second
     // one costs little.
     connect(&model, &AppModel::configChanged, this, &SettingsView::refresh);

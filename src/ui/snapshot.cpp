@@ -18,9 +18,9 @@ namespace kelvaron::Snapshot {
 
 namespace {
 
+// Every visible window, the open font list (a popup) included; a tooltip is no window of its own.
 bool capturable(const QWidget* w) {
-    return w != nullptr && w->isWindow() && w->isVisible() && w->windowType() != Qt::ToolTip &&
-           w->windowType() != Qt::Popup;
+    return w != nullptr && w->isWindow() && w->isVisible() && w->windowType() != Qt::ToolTip;
 }
 
 // The visible top-level widgets in the order their windows were made (QApplication's own list of

@@ -3,6 +3,7 @@
 #include "ui/style_manager_sheet.h"
 
 #include "app/app_model.h"
+#include "ui/long_text.h"
 #include "ui/settings/form_style.h"
 #include "ui/style_prompts.h"
 #include "ui/style_row.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelvaron {
@@ -126,13 +128,30 @@ void StyleManagerSheet::rebuildList() {
     // takeWidget keeps the old content alive until its deleteLater runs.
     list_->takeWidget();
     list_->setWidget(listContent_);
+    // The rows lie on the list's own fill (the base colour, as item views have it), not the sheet's.
+    listContent_->setAutoFillBackground(false);
+    list_->viewport()->setBackgroundRole(QPalette::Base);
+    list_->viewport()->setAutoFillBackground(false);
     list_->setMinimumHeight(std::clamp(listContent_->sizeHint().height() + 2, 120, 340));
+    fitHeight();
+}
+
+void StyleManagerSheet::fitHeight() {
+    // After the layout has taken in what was shown or hidden.
+    QTimer::singleShot(0, this, [this] {
+        QLayout* column = layout();
+        column->activate();
+        const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
+                                                       : column->totalSizeHint().height();
+        resize(width(), std::max(height, column->totalMinimumSize().height()));
+    });
 }
 
 void StyleManagerSheet::showMessage() {
     const auto& message = model_.styleMessage();
-    message_->setText(message ? QString::fromStdString(*message) : QString());
+    message_->setText(message ? breakableAnywhere(QString::fromStdString(*message)) : QString());
     message_->setVisible(message.has_value());
+    fitHeight();
 }
 
 } // namespace kelvaron

@@ -36,6 +36,8 @@ public:
 private:
     void rebuildList();
     void showMessage();
+    // Grows or shrinks the sheet to its content (the list's rows, the message) at its fixed width.
+    void fitHeight();
 
     AppModel& model_;
     QLabel* empty_ = nullptr;

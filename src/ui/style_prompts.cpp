@@ -5,6 +5,7 @@
 #include "model/chart_style.h"
 #include "model/style_file.h"
 #include "model/text_trim.h"
+#include "ui/long_text.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -122,9 +123,14 @@ void deleteStyle(AppModel& model, const ChartStyle& style, QWidget* parent) {
     QMessageBox box(parent);
     box.setObjectName(QStringLiteral("styleDeletePrompt"));
     box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("Vorlage „") + QString::fromStdString(style.name) +
-                QStringLiteral("“ löschen?"));
-    box.setInformativeText(QStringLiteral("Diagramme, die sie verwenden, behalten ihren Look."));
+    box.setText(breakableAnywhere(QStringLiteral("Vorlage „") + QString::fromStdString(style.name) +
+                                  QStringLiteral("“ löschen?")));
+    const QString info = QStringLiteral("Diagramme, die sie verwenden, behalten ihren Look.");
+    box.setInformativeText(info);
+    // Qt's box makes the informative text as narrow as it can; two lines read better than three.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(info) / 2 +
+                               label->fontMetrics().averageCharWidth() * 4);
     QPushButton* remove = box.addButton(QStringLiteral("Löschen"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
     box.setDefaultButton(remove);

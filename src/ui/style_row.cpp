@@ -4,6 +4,7 @@
 #include "app/app_model.h"
 #include "model/palette.h"
 #include "render/fonts.h"
+#include "ui/long_text.h"
 #include "ui/settings/form_style.h"
 #include "ui/style_prompts.h"
 #include "ui/theme.h"
@@ -143,7 +144,9 @@ StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
     text->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
-    name_ = new QLabel(QString::fromStdString(style_.name), this);
+    // Name and summary give way to the buttons: a long one is cut with "…" and shown whole in its tooltip.
+    auto* name = new ElidedLabel<QLabel>(QString::fromStdString(style_.name), this);
+    name_ = name;
     QFont medium = name_->font();
     medium.setWeight(QFont::Medium);
     name_->setFont(medium);
@@ -166,10 +169,10 @@ StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
     }
     nameRow->addStretch(1);
     text->addLayout(nameRow);
-    summary_ = form::makeNoteLabel(QString::fromStdString(summary(style_)), this);
-    summary_->setWordWrap(false);
-    // One line that gives way to the buttons: a long summary is cut rather than widening the row.
-    summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* summaryLine = new ElidedLabel<form::ToneLabel>(QString::fromStdString(summary(style_)), this);
+    summaryLine->setFont(form::captionFont(summaryLine->font()));
+    summaryLine->setTone(form::TextTone::secondary);
+    summary_ = summaryLine;
     text->addWidget(summary_);
     row->addLayout(text, 1);
     row->addSpacing(8);

@@ -2,6 +2,7 @@
 #include "ui/style_section.h"
 
 #include "app/app_model.h"
+#include "ui/settings/button_row.h"
 #include "ui/settings/form_style.h"
 #include "ui/style_prompts.h"
 
@@ -29,8 +30,10 @@ StyleSection::StyleSection(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("styleSection"));
     setFooterText(QStringLiteral("Eine Vorlage übernimmt den Look, nicht die Werte und Texte."));
 
-    apply_ = new QPushButton(this);
-    apply_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // At its natural size, unless a long style name would push the form out of its pane: then the
+    // name is cut with "…" and shown whole in the tooltip.
+    apply_ = new ElidingButton<QPushButton>(this);
+    apply_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     menu_ = new QMenu(apply_);
     apply_->setMenu(menu_);
     auto* applyRow = new QWidget(this);
@@ -40,9 +43,7 @@ StyleSection::StyleSection(AppModel& model, QWidget* parent)
     applyLayout->addStretch(1);
     addLabelledRow(QStringLiteral("Anwenden"), applyRow);
 
-    auto* buttons = new QWidget(this);
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new form::ButtonRow(this);
     saveLook_ = borderlessButton(
         QStringLiteral("Look speichern …"),
         QStringLiteral("Farben, Schrift, Kontur, Schatten, Hintergrund und Formen als Vorlage speichern"),
@@ -50,10 +51,9 @@ StyleSection::StyleSection(AppModel& model, QWidget* parent)
     import_ = borderlessButton(QStringLiteral("Importieren …"),
                                QStringLiteral("Vorlagen aus JSON-Dateien laden"), buttons);
     manage_ = borderlessButton(QStringLiteral("Verwalten …"), QString(), buttons);
-    row->addWidget(saveLook_);
-    row->addStretch(1);
-    row->addWidget(import_);
-    row->addWidget(manage_);
+    buttons->addLeading(saveLook_);
+    buttons->addTrailing(import_);
+    buttons->addTrailing(manage_);
     addWideRow(buttons);
 
     message_ = form::makeNoteLabel(QString(), this);
@@ -83,19 +83,21 @@ void StyleSection::rebuildMenu() {
     menu_->clear();
     for (const ChartStyle& style : model_.styles()) {
         // The style is copied into the action: the model replaces its list when a style changes.
-        menu_->addAction(menuTitle(style, model_), this, [this, style] { model_.applyStyle(style); });
+        menu_->addAction(withoutMnemonics(menuTitle(style, model_)), this,
+                         [this, style] { model_.applyStyle(style); });
     }
 }
 
 void StyleSection::refresh() {
     const auto applied = model_.appliedStyle();
-    apply_->setText(applied ? QString::fromStdString(applied->name) : QStringLiteral("Vorlage wählen"));
+    apply_->setText(applied ? withoutMnemonics(QString::fromStdString(applied->name))
+                            : QStringLiteral("Vorlage wählen"));
     apply_->setEnabled(!model_.styles().empty());
     rebuildMenu();
     const auto& message = model_.styleMessage();
     // While the style manager is open it shows the message itself.
     const bool show = message.has_value() && !model_.showStyles();
-    message_->setText(show ? QString::fromStdString(*message) : QString());
+    message_->setText(show ? breakableAnywhere(QString::fromStdString(*message)) : QString());
     setRowVisible(message_, show);
 }
 

@@ -3,12 +3,13 @@
 // status line of the style operations.
 #pragma once
 
+#include "ui/long_text.h"
 #include "ui/settings/form_section.h"
 
+#include <QPushButton>
 #include <QString>
 
 class QMenu;
-class QPushButton;
 class QToolButton;
 
 namespace kelvaron {
@@ -38,7 +39,7 @@ public:
 private:
     void rebuildMenu();
 
-    QPushButton* apply_ = nullptr;
+    ElidingButton<QPushButton>* apply_ = nullptr;
     QMenu* menu_ = nullptr;
     QToolButton* saveLook_ = nullptr;
     QToolButton* import_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QStyleFactory>
 #include <QTranslator>
 #include <QWidget>
+#include <cmath>
 
 namespace kelvaron::Theme {
 
@@ -110,6 +111,28 @@ QFont font(TextStyle style, const QFont& base) {
         break;
     }
     return f;
+}
+
+namespace {
+double relativeLuminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor selectionFill(const QPalette& palette) {
+    QColor fill = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
+    const bool lightText = relativeLuminance(text) > 0.5;
+    for (int i = 0; i < 60 && contrastRatio(fill, text) < 5.8; ++i)
+        fill = lightText ? fill.darker(105) : fill.lighter(105);
+    return fill;
 }
 
 QColor secondaryText(const QPalette& palette) {

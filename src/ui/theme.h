@@ -33,6 +33,13 @@ QIcon icon(const QString& name, const QString& fallback = {});
 // The text sizes of the views, relative to the application font (which is the body text).
 enum class TextStyle { largeTitle, title2, title3, callout, body };
 QFont font(TextStyle style, const QFont& base);
+// The fill of a chosen segment or item under the palette's highlighted text: the highlight colour,
+// darkened (or, for dark text, lightened) until the text on it reads at a contrast of at least 4.5:1
+// with a margin for the shading of the style's gradient.
+QColor selectionFill(const QPalette& palette);
+// The WCAG contrast ratio of two opaque colours (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b);
+
 // The text colour for secondary lines (captions, descriptions, hints) of a palette.
 QColor secondaryText(const QPalette& palette);
 // Gives a label the secondary text colour of the application palette.

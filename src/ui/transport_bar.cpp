@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
@@ -31,6 +32,18 @@ QToolButton* borderlessButton(const QString& tip, QWidget* parent) {
     return b;
 }
 
+// The look of the application's style, but a click on the track puts the handle there at once (and
+// keeps it under the pointer for dragging), as in media players, instead of stepping a page.
+class TrackClickSeeks : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 QString TransportBar::timeText(double time, double total) {
@@ -52,6 +65,9 @@ TransportBar::TransportBar(Playback& playback, QWidget* parent) : QWidget(parent
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setRange(0, kSliderSteps);
     slider_->setAccessibleName(QStringLiteral("Zeit"));
+    auto* seekStyle = new TrackClickSeeks;
+    seekStyle->setParent(slider_);
+    slider_->setStyle(seekStyle);
 
     time_ = new QLabel(this);
     time_->setFixedWidth(120);

@@ -350,7 +350,7 @@ TEST(Operations, ImportReportsEveryBadFileOnItsOwnLineAndNeverHangs) {
     ASSERT_TRUE(model.styleMessage());
     const std::string expected =
         "Importiert: Gut (2)\n"
-        "„riesig.json“ ist keine Kelvaron-Vorlage.\n"
+        "„riesig.json“ ist mit über 1 MB zu groß für eine Kelvaron-Vorlage.\n"
         "„binaer.json“ ist keine Kelvaron-Vorlage.\n"
         "„latin1.json“ ist keine Kelvaron-Vorlage.\n"
         "„rohr.json“ ist keine Kelvaron-Vorlage.\n"

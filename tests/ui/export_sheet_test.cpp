@@ -89,7 +89,8 @@ protected:
         return found;
     }
     bool shows(const char* name) const { return child(name)->isVisibleTo(sheet.get()); }
-    QString text(const char* name) const { return child<QLabel>(name)->text(); }
+    // The text as read: a long run may carry zero-width break opportunities, which show as nothing.
+    QString text(const char* name) const { return child<QLabel>(name)->text().remove(QChar(0x200B)); }
     QStringList options(const char* name) const {
         QStringList items;
         auto* picker = child<QComboBox>(name);

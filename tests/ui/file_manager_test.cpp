@@ -111,6 +111,15 @@ TEST_F(RevealTest, WithoutBusTheFolderOpensAtOnce) {
     EXPECT_EQ(sink.opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(file).absolutePath())});
 }
 
+TEST_F(RevealTest, WithNoWayToShowTheFolderTheCallerHears) {
+    QDesktopServices::unsetUrlHandler("file"); // the offscreen platform has no other way
+    const QDBusConnection none("kelvaron-no-such-connection");
+    int told = 0;
+    revealInFileManager(file, &context, none, [&] { ++told; });
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(sink.opened.isEmpty());
+}
+
 } // namespace
 } // namespace kelvaron
 

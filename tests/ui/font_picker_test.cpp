@@ -187,6 +187,29 @@ TEST_F(FontPicker, ButtonOpensTheListAndChoosingAFamilyClosesIt) {
     EXPECT_FALSE(list.isVisible());
 }
 
+TEST_F(FontPicker, TheKeyboardSearchesAndChoosesAFamily) {
+    setFamily("Nirgendwo Grotesk");
+    FontPickerRow row(*model, 100);
+    row.show();
+    row.fontButton()->click();
+    FontFamilyList& list = *row.familyList();
+    QTest::keyClicks(list.searchField(), "source");
+    ASSERT_EQ(list.familyModel()->rowCount(), 1);
+    QTest::keyClick(list.searchField(), Qt::Key_Return);
+    EXPECT_EQ(model->config().fontFamily, "Source Sans Pro") << "Return takes the family found";
+    EXPECT_FALSE(list.isVisible());
+
+    setFamily("Nirgendwo Grotesk");
+    row.state().setSearch(QString());
+    row.fontButton()->click();
+    ASSERT_GT(list.familyModel()->rowCount(), 1);
+    list.listView()->setFocus();
+    list.listView()->setCurrentIndex(list.familyModel()->index(1));
+    const std::string second = list.familyModel()->family(1).name;
+    QTest::keyClick(list.listView(), Qt::Key_Return);
+    EXPECT_EQ(model->config().fontFamily, second) << "Return on a row of the list takes that row";
+}
+
 TEST_F(FontPicker, ImportTakesTheGoodFilesAndReportsEveryBadOne) {
     QTemporaryDir dir;
     const fs::path good = bundledFont("SourceSansPro-It.otf");

@@ -1,7 +1,17 @@
 // The "--snapshot" start option: which path it takes and how the files of the windows are named.
+#include "support/test_fonts.h"
+#include "ui/content_view.h"
+#include "ui/editor_view.h"
+#include "ui/font_picker.h"
+#include "ui/settings/text_section.h"
+#include "ui/settings_view.h"
 #include "ui/snapshot.h"
+#include "ui_fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace kelvaron {
@@ -32,6 +42,25 @@ TEST(Snapshot, SheetFilesReplaceTheExtensionOfTheFileNameOnly) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Snapshot::fileFor(c.path, c.n), QString(c.file)) << c.path << " " << c.n;
+}
+
+TEST(Snapshot, WritesTheOpenFontListAfterTheWindow) {
+    testing::useTestFonts();
+    testing::WindowFixture w;
+    w.model->open(ChartKind::pie);
+    testing::WindowFixture::settle();
+    auto* row =
+        qobject_cast<FontPickerRow*>(w.window->content()->editor()->settingsView()->textSection()->fontRow());
+    ASSERT_TRUE(row);
+    row->fontButton()->click();
+    testing::WindowFixture::settle();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shot.png");
+    const QStringList written = Snapshot::write(path);
+    ASSERT_EQ(written, (QStringList{path, dir.filePath("shot.sheet1.png")}));
+    const QImage list(written[1]);
+    EXPECT_EQ(list.width(), 340 * list.devicePixelRatio()) << "the font list is the second picture";
+    row->fontButton()->click();
 }
 
 } // namespace

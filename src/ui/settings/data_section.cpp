@@ -3,6 +3,8 @@
 
 #include "model/decimal_text.h"
 #include "model/validation.h"
+#include "ui/input_policy.h"
+#include "ui/settings/button_row.h"
 #include "ui/settings/color_well.h"
 #include "ui/settings/config_edit.h"
 #include "ui/settings/message_line.h"
@@ -82,17 +84,15 @@ DataSection::DataSection(AppModel& model, QWidget* parent) : FormSection(model, 
     rowsLayout_->setSpacing(6);
     box->insertLayout(0, rowsLayout_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new ButtonRow(this);
     add_ = makeBorderlessButton(QString(), this);
     add_->setIcon(formIcon(FormIcon::add));
     add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    buttons->addWidget(add_);
-    buttons->addStretch(1);
+    buttons->addLeading(add_);
     balance_ = makeBorderlessButton(QStringLiteral("Rest aufs letzte Segment"), this);
     balance_->setToolTip(QStringLiteral("Setzt das letzte Segment auf den Rest bis 100 %"));
-    buttons->addWidget(balance_);
-    box->insertLayout(1, buttons);
+    buttons->addTrailing(balance_);
+    box->insertWidget(1, buttons);
     connect(add_, &QToolButton::clicked, this, [this] { model_.addSegment(); });
     connect(balance_, &QToolButton::clicked, this, [this] { model_.balanceLast(); });
 
@@ -102,10 +102,11 @@ DataSection::DataSection(AppModel& model, QWidget* parent) : FormSection(model, 
     auto* sumTitle = new QLabel(QStringLiteral("Summe"), sumRow_);
     sumLayout->addWidget(sumTitle);
     sumLayout->addStretch(1);
-    sumValue_ = new ToneLabel(QString(), sumRow_);
+    sumValue_ = new ElidedLabel<ToneLabel>(QString(), sumRow_);
     sumValue_->setFont(monospacedDigitsFont(sumValue_->font()));
     sumValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    sumLayout->addWidget(sumValue_);
+    // A sum of hundreds of digits is cut, not widening the form.
+    sumLayout->addWidget(sumValue_, 1);
     box->insertWidget(2, sumRow_);
 
     errorsLayout_ = new QVBoxLayout;
@@ -181,12 +182,8 @@ void DataSection::syncRows() {
         }
     }
     rows_ = std::move(next);
-    if (reordered) {
-        // Tab moves through the rows in the order they are shown.
-        for (size_t i = 1; i < rows_.size(); ++i)
-            QWidget::setTabOrder(rows_[i - 1]->menuButton(), rows_[i]->colorWell());
-        if (!rows_.empty()) QWidget::setTabOrder(rows_.back()->menuButton(), add_);
-    }
+    // Tab moves through the rows in the order they are shown, a new row's fields included.
+    if (reordered) orderTabChain(this);
     for (SegmentRow* r : rows_) r->refresh();
 }
 

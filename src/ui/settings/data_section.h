@@ -2,6 +2,7 @@
 // the sum of a pie or donut, the validation's error and note lines and the kind's footer.
 #pragma once
 
+#include "ui/long_text.h"
 #include "ui/settings/form_section.h"
 
 #include <string>
@@ -55,7 +56,7 @@ private:
     QToolButton* add_ = nullptr;
     QToolButton* balance_ = nullptr;
     QWidget* sumRow_ = nullptr;
-    ToneLabel* sumValue_ = nullptr;
+    ElidedLabel<ToneLabel>* sumValue_ = nullptr;
     QVBoxLayout* errorsLayout_ = nullptr;
     QVBoxLayout* notesLayout_ = nullptr;
     std::vector<MessageLine*> errors_;

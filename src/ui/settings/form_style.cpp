@@ -93,8 +93,15 @@ void ToneLabel::applyTone() {
     if (tone_ == TextTone::normal) {
         setPalette(QPalette());
     } else {
-        inherited.setColor(QPalette::WindowText, toneColor(tone_, inherited));
-        inherited.setColor(QPalette::Text, toneColor(tone_, inherited));
+        const QColor color = toneColor(tone_, inherited);
+        // Disabled with its form (an export running), the text dims as the controls' texts do.
+        QColor dimmed = color;
+        dimmed.setAlphaF(color.alphaF() * 0.5f);
+        for (auto role : {QPalette::WindowText, QPalette::Text}) {
+            inherited.setColor(QPalette::Active, role, color);
+            inherited.setColor(QPalette::Inactive, role, color);
+            inherited.setColor(QPalette::Disabled, role, dimmed);
+        }
         setPalette(inherited);
     }
     applying_ = false;

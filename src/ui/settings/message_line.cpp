@@ -1,6 +1,8 @@
 // The error and note lines of the data section.
 #include "ui/settings/message_line.h"
 
+#include "ui/long_text.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,10 +26,12 @@ MessageLine::MessageLine(bool error, QWidget* parent) : QWidget(parent), error_(
 }
 
 void MessageLine::setText(const QString& text) {
-    text_->setText(text);
+    // A message without a break point (a value of hundreds of digits) wraps anywhere.
+    full_ = text;
+    text_->setText(breakableAnywhere(text));
 }
 QString MessageLine::text() const {
-    return text_->text();
+    return full_;
 }
 
 void MessageLine::changeEvent(QEvent* event) {

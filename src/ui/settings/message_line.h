@@ -24,6 +24,7 @@ protected:
 private:
     void updateIcon();
     bool error_;
+    QString full_;
     QLabel* icon_ = nullptr;
     ToneLabel* text_ = nullptr;
 };

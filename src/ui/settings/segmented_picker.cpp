@@ -1,6 +1,8 @@
 // The segmented picker.
 #include "ui/settings/segmented_picker.h"
 
+#include "ui/theme.h"
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -35,7 +37,7 @@ protected:
         QColor ink = pal.color(QPalette::ButtonText);
         if (isChecked()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(pal.color(QPalette::Highlight));
+            p.setBrush(Theme::selectionFill(pal));
             p.drawRoundedRect(r, radius - 1.5, radius - 1.5);
             ink = pal.color(QPalette::HighlightedText);
         } else if (isDown() || underMouse()) {
