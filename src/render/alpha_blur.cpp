@@ -142,6 +142,64 @@ void transpose(const std::uint8_t* in, int inStride, std::uint8_t* out, int outS
                     transposeTile(in, inStride, out, outStride, width, height, x0, y0);
 }
 
+#if defined(__SSE2__)
+// The alphas of 16 premultiplied ARGB32 pixels as 16-bit lanes, in two registers.
+inline void loadAlphas16(const std::uint8_t* argb, __m128i& lo, __m128i& hi) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(argb);
+    lo = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p), 24), _mm_srli_epi32(_mm_loadu_si128(p + 1), 24));
+    hi = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p + 2), 24),
+                         _mm_srli_epi32(_mm_loadu_si128(p + 3), 24));
+}
+#endif
+
+// The alphas of n premultiplied ARGB32 pixels, one byte each.
+void copyAlphas(const std::uint8_t* argb, std::uint8_t* dst, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        __m128i lo, hi;
+        loadAlphas16(argb + 4 * i, lo, hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = argb[4 * i + 3];
+}
+
+// Adds the alphas of n premultiplied ARGB32 pixels to the sums of their blocks of 2^shift pixels
+// (shift 1 … 3): acc[b] gains the alphas of pixels b·2^shift onwards; a partial last block adds
+// what it has.
+void addAlphaBlocks(const std::uint8_t* argb, int n, int shift, std::uint32_t* acc) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: neighbouring lanes are added in pairs until a lane holds a block.
+    const __m128i ones = _mm_set1_epi16(1);
+    for (; i + 16 <= n; i += 16) {
+        __m128i lo, hi;
+        loadAlphas16(argb + 4 * i, lo, hi);
+        const __m128i pairs0 = _mm_madd_epi16(lo, ones), pairs1 = _mm_madd_epi16(hi, ones);
+        std::uint32_t* a = acc + (i >> shift);
+        auto add = [](std::uint32_t* at, __m128i v) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                             _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), v));
+        };
+        if (shift == 1) {
+            add(a, pairs0);
+            add(a + 4, pairs1);
+            continue;
+        }
+        const __m128i quads = _mm_madd_epi16(_mm_packs_epi32(pairs0, pairs1), ones);
+        if (shift == 2) {
+            add(a, quads);
+            continue;
+        }
+        const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(quads, _mm_setzero_si128()), ones);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(a),
+                         _mm_add_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), eights));
+    }
+#endif
+    for (; i < n; ++i) acc[i >> shift] += argb[4 * i + 3];
+}
+
 // A blur wider than one set of boxes serves is split into `count` equal ones (variances add).
 int repeatsFor(double sigma) {
     if (!(sigma > BoxBlur::kMaxSigma)) return 1;
@@ -267,35 +325,20 @@ ShadowMask AlphaBlur::prepareShadow(const std::uint8_t* argb, int argbStride, in
     // Gather the coverage, each reduced pixel the mean of its f × f block.
     std::uint8_t* plane = prepare(lw, lh);
     if (f == 1) {
-        for (int j = 0; j < height; ++j) {
-            const std::uint8_t* src = argb + static_cast<size_t>(j) * argbStride + 3;
-            std::uint8_t* dst = plane + static_cast<size_t>(j + margin) * stride_ + margin;
-            for (int i = 0; i < width; ++i) dst[i] = src[4 * i];
-        }
+        for (int j = 0; j < height; ++j)
+            copyAlphas(argb + static_cast<size_t>(j) * argbStride,
+                       plane + static_cast<size_t>(j + margin) * stride_ + margin, width);
     } else {
-        std::uint32_t* acc = grow(blockSums_, static_cast<size_t>(width) + f);
+        const int blocks = (width + f - 1) / f;
+        std::uint32_t* acc = grow(blockSums_, static_cast<size_t>(blocks));
         const unsigned roundHalf = (1u << (2 * shift)) >> 1;
         for (int jb = 0; jb * f < height; ++jb) {
-            std::fill(acc, acc + width + f, 0u);
-            for (int j = jb * f; j < std::min(height, jb * f + f); ++j) {
-                const std::uint8_t* src = argb + static_cast<size_t>(j) * argbStride;
-                int i = 0;
-#if defined(__SSE2__)
-                for (; i + 4 <= width; i += 4) {
-                    __m128i p =
-                        _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i)), 24);
-                    __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + i), _mm_add_epi32(sum, p));
-                }
-#endif
-                for (; i < width; ++i) acc[i] += src[4 * i + 3];
-            }
+            std::fill(acc, acc + blocks, 0u);
+            for (int j = jb * f; j < std::min(height, jb * f + f); ++j)
+                addAlphaBlocks(argb + static_cast<size_t>(j) * argbStride, width, shift, acc);
             std::uint8_t* dst = plane + static_cast<size_t>(jb + margin) * stride_ + margin;
-            for (int ib = 0; ib * f < width; ++ib) {
-                unsigned sum = 0;
-                for (int k = 0; k < f; ++k) sum += acc[ib * f + k];
-                dst[ib] = static_cast<std::uint8_t>((sum + roundHalf) >> (2 * shift));
-            }
+            for (int ib = 0; ib < blocks; ++ib)
+                dst[ib] = static_cast<std::uint8_t>((acc[ib] + roundHalf) >> (2 * shift));
         }
     }
 

@@ -91,7 +91,8 @@ void compositeRowSse2(std::uint8_t* dst, const std::uint8_t* layer, const std::u
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), l);
             continue;
         }
-        if (m4 == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(l, zero)) == 0xFFFF) continue;
+        const bool clear = _mm_movemask_epi8(_mm_cmpeq_epi32(l, zero)) == 0xFFFF;
+        if (m4 == 0 && clear) continue;
 
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 4 * i));
         __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
@@ -103,10 +104,13 @@ void compositeRowSse2(std::uint8_t* dst, const std::uint8_t* layer, const std::u
             dlo = overx(mul8x(vshadow, mlo), dlo);
             dhi = overx(mul8x(vshadow, mhi), dhi);
         }
-        __m128i llo = _mm_unpacklo_epi8(l, zero), lhi = _mm_unpackhi_epi8(l, zero);
-        if (alpha != 255) llo = mul8x(llo, valpha), lhi = mul8x(lhi, valpha);
-        dlo = overx(llo, dlo);
-        dhi = overx(lhi, dhi);
+        // A clear layer over the shadow changes nothing.
+        if (!clear) {
+            __m128i llo = _mm_unpacklo_epi8(l, zero), lhi = _mm_unpackhi_epi8(l, zero);
+            if (alpha != 255) llo = mul8x(llo, valpha), lhi = mul8x(lhi, valpha);
+            dlo = overx(llo, dlo);
+            dhi = overx(lhi, dhi);
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_packus_epi16(dlo, dhi));
     }
 #endif
@@ -150,7 +154,8 @@ __attribute__((target("avx2"))) int compositeRowAvx2(std::uint8_t* dst, const st
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), l);
             continue;
         }
-        if (m8 == 0 && _mm256_testz_si256(l, l)) continue;
+        const bool clear = _mm256_testz_si256(l, l);
+        if (m8 == 0 && clear) continue;
 
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i));
         __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
@@ -162,10 +167,13 @@ __attribute__((target("avx2"))) int compositeRowAvx2(std::uint8_t* dst, const st
             dlo = overy(mul8y(vshadow, _mm256_unpacklo_epi8(m4, zero)), dlo);
             dhi = overy(mul8y(vshadow, _mm256_unpackhi_epi8(m4, zero)), dhi);
         }
-        __m256i llo = _mm256_unpacklo_epi8(l, zero), lhi = _mm256_unpackhi_epi8(l, zero);
-        if (alpha != 255) llo = mul8y(llo, valpha), lhi = mul8y(lhi, valpha);
-        dlo = overy(llo, dlo);
-        dhi = overy(lhi, dhi);
+        // A clear layer over the shadow changes nothing.
+        if (!clear) {
+            __m256i llo = _mm256_unpacklo_epi8(l, zero), lhi = _mm256_unpackhi_epi8(l, zero);
+            if (alpha != 255) llo = mul8y(llo, valpha), lhi = mul8y(lhi, valpha);
+            dlo = overy(llo, dlo);
+            dhi = overy(lhi, dhi);
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_packus_epi16(dlo, dhi));
     }
     return i;
