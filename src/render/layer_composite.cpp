@@ -144,6 +144,11 @@ __attribute__((target("avx2"))) int compositeRowAvx2(std::uint8_t* dst, const st
     const __m256i zero = _mm256_setzero_si256();
     const __m256i vshadow = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(shadow)), zero);
     const __m256i valpha = _mm256_set1_epi16(static_cast<short>(alpha));
+    // Unpacking works within 128-bit halves: dlo holds pixels 0, 1 and 4, 5, dhi 2, 3 and 6, 7.
+    const __m256i maskLo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1, 4, -1, 4,
+                                            -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+    const __m256i maskHi = _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1, 6, -1, 6,
+                                            -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i l = layer ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + 4 * i)) : zero;
@@ -160,12 +165,10 @@ __attribute__((target("avx2"))) int compositeRowAvx2(std::uint8_t* dst, const st
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i));
         __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
         if (m8) {
-            // Each mask byte four times, in the pixels' order.
-            __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m8));
-            m = _mm_unpacklo_epi8(m, m);
-            const __m256i m4 = _mm256_set_m128i(_mm_unpackhi_epi16(m, m), _mm_unpacklo_epi16(m, m));
-            dlo = overy(mul8y(vshadow, _mm256_unpacklo_epi8(m4, zero)), dlo);
-            dhi = overy(mul8y(vshadow, _mm256_unpackhi_epi8(m4, zero)), dhi);
+            // Each mask byte as the four words of its pixel, laid out as dlo and dhi are.
+            const __m256i m = _mm256_set1_epi64x(static_cast<long long>(m8));
+            dlo = overy(mul8y(vshadow, _mm256_shuffle_epi8(m, maskLo)), dlo);
+            dhi = overy(mul8y(vshadow, _mm256_shuffle_epi8(m, maskHi)), dhi);
         }
         // A clear layer over the shadow changes nothing.
         if (!clear) {
