@@ -32,10 +32,49 @@ inline std::uint8_t average(unsigned sum, unsigned half, unsigned inv) {
 
 // One step of a box pass down the columns for one output row: add the entering row to the running
 // sums, write the averages, take the leaving row out. Either row may be missing (outside the plane).
+#if defined(__x86_64__)
+// Sixteen bytes as sixteen words.
+__attribute__((target("avx2"))) inline __m256i words(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// columnStep 32 columns at a time; returns the first column it left.
+__attribute__((target("avx2"))) int columnStepAvx2(std::uint16_t* sums, const std::uint8_t* enter,
+                                                   const std::uint8_t* leave, std::uint8_t* dst, int width,
+                                                   std::uint16_t inv, std::uint16_t half) {
+    const __m256i vinv = _mm256_set1_epi16(static_cast<short>(inv)),
+                  vhalf = _mm256_set1_epi16(static_cast<short>(half));
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + x));
+        __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + x + 16));
+        if (enter) {
+            lo = _mm256_add_epi16(lo, words(enter + x));
+            hi = _mm256_add_epi16(hi, words(enter + x + 16));
+        }
+        const __m256i olo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, vhalf), vinv);
+        const __m256i ohi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, vhalf), vinv);
+        // Packing works within 128-bit halves; the permutation puts the quarters back in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(olo, ohi), 0xD8));
+        if (leave) {
+            lo = _mm256_sub_epi16(lo, words(leave + x));
+            hi = _mm256_sub_epi16(hi, words(leave + x + 16));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x + 16), hi);
+    }
+    return x;
+}
+#endif
+
 void columnStep(std::uint16_t* sums, const std::uint8_t* enter, const std::uint8_t* leave, std::uint8_t* dst,
                 int width, int size) {
     const std::uint16_t inv = reciprocal(size), half = static_cast<std::uint16_t>(size / 2);
     int x = 0;
+#if defined(__x86_64__)
+    if (bestSimdLevel() == SimdLevel::avx2) x = columnStepAvx2(sums, enter, leave, dst, width, inv, half);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), vinv = _mm_set1_epi16(static_cast<short>(inv)),
                   vhalf = _mm_set1_epi16(static_cast<short>(half));
@@ -418,9 +457,27 @@ std::uint8_t* AlphaBlur::blur(double sigma) {
         boxColumns(q, p, w, h, stride, k.size[1], k.left[1], sums);
         boxColumns(p, q, w, h, stride, k.size[2], k.left[2], sums);
     };
+    // The rows of zeros above and below the content stay zero when rows are blurred, so the first
+    // row pass leaves them out (they are columns of the transposed plane) and only clears them.
+    auto rowIsClear = [&](int y) {
+        const std::uint8_t* r = a + static_cast<size_t>(y) * stride_;
+        return std::all_of(r, r + width_, [](std::uint8_t v) { return v == 0; });
+    };
+    int y0 = 0, y1 = height_;
+    while (y0 < y1 && rowIsClear(y0)) ++y0;
+    while (y1 > y0 && rowIsClear(y1 - 1)) --y1;
     for (int rep = 0; rep < repeats; ++rep) {
         transpose(a, stride_, b, tStride, width_, height_);
-        threePasses(b, a, height_, width_, tStride);
+        if (rep == 0) {
+            threePasses(b + y0, a + y0, y1 - y0, width_, tStride);
+            for (int x = 0; x < width_; ++x) {
+                std::uint8_t* r = a + static_cast<size_t>(x) * tStride;
+                std::memset(r, 0, static_cast<size_t>(y0));
+                std::memset(r + y1, 0, static_cast<size_t>(height_ - y1));
+            }
+        } else {
+            threePasses(b, a, height_, width_, tStride);
+        }
         transpose(a, tStride, b, stride_, height_, width_);
         threePasses(b, a, width_, height_, stride_);
     }

@@ -1,7 +1,8 @@
-// Shadow masks against the rule they implement, pixel by pixel: the coverage gathered into the
-// rounded means of f × f blocks, blurred on that plane, and resampled bilinearly at the offset with
-// weights in 256ths (along x into 8.7 fixed point, then along y). The blur itself is the one the
-// other tests check; here it is taken as given.
+// The blur and the shadow masks against the rules they implement, pixel by pixel. The blur: three
+// box passes along every row, then three down every column, each box the rounded mean of its window
+// with everything outside the plane zero, the whole repeated for wide blurs. The masks: the coverage
+// gathered into the rounded means of f × f blocks, blurred on that plane, and resampled bilinearly
+// at the offset with weights in 256ths (along x into 8.7 fixed point, then along y).
 #include "render/alpha_blur.h"
 
 #include <cmath>
@@ -90,7 +91,66 @@ ShadowMask expectedShadow(const Picture& pic, int x, int y, double dx, double dy
     return {nullptr, mx, my, mw, mh, mw};
 }
 
+// One box pass along a line of n values `step` apart: the mean of [i − left, i − left + size − 1],
+// as (sum + size / 2) times the 16-bit reciprocal of size, shifted down by 16.
+void boxLine(std::uint8_t* line, int n, int step, int size, int left) {
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) in[i] = line[i * step];
+    const unsigned inv = (1u << 16) / unsigned(size);
+    for (int i = 0; i < n; ++i) {
+        unsigned sum = 0;
+        for (int k = i - left; k < i - left + size; ++k) sum += k >= 0 && k < n ? in[k] : 0u;
+        line[i * step] = static_cast<std::uint8_t>(((sum + unsigned(size) / 2) * inv) >> 16);
+    }
+}
+
 } // namespace
+
+TEST(AlphaBlur, FollowsTheBoxRule) {
+    struct Case {
+        int width, height, top, bottom; // the content's rows: top … height − bottom − 1
+        double sigma;
+    };
+    // Widths round the vector widths (16, 32) and odd; content with margins of zero rows of
+    // unequal heights, none, or a plane that is all zero; sigma 150 repeats a narrower set of boxes.
+    const Case cases[] = {
+        {70, 40, 11, 3, 3.0}, {33, 65, 0, 0, 8.0},  {97, 31, 20, 10, 0.8},    {64, 64, 30, 30, 12.5},
+        {40, 40, 40, 0, 5.0}, {200, 19, 2, 9, 2.5}, {48, 500, 170, 120, 150},
+    };
+    AlphaBlur blur;
+    unsigned seed = 5;
+    for (const Case& k : cases) {
+        std::mt19937 random(seed++);
+        std::uint8_t* plane = blur.prepare(k.width, k.height);
+        const int stride = blur.stride();
+        for (int y = k.top; y < k.height - k.bottom; ++y)
+            for (int x = 0; x < k.width; ++x)
+                plane[y * stride + x] = (x / 7 + y / 5) % 3 == 0 ? 0 : static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> expected(plane, plane + std::size_t(stride) * k.height);
+        const int repeats =
+            k.sigma > BoxBlur::kMaxSigma
+                ? int(std::ceil(k.sigma * k.sigma / (BoxBlur::kMaxSigma * BoxBlur::kMaxSigma)))
+                : 1;
+        const BoxBlur boxes = BoxBlur::forSigma(k.sigma / std::sqrt(double(repeats)));
+        for (int rep = 0; rep < repeats; ++rep) {
+            for (int y = 0; y < k.height; ++y)
+                for (int i = 0; i < 3; ++i)
+                    boxLine(&expected[y * stride], k.width, 1, boxes.size[i], boxes.left[i]);
+            for (int x = 0; x < k.width; ++x)
+                for (int i = 0; i < 3; ++i)
+                    boxLine(&expected[x], k.height, stride, boxes.size[i], boxes.left[i]);
+        }
+        const std::uint8_t* got = blur.blur(k.sigma);
+        int wrong = 0;
+        for (int y = 0; y < k.height; ++y)
+            for (int x = 0; x < k.width; ++x)
+                if (got[y * stride + x] != expected[y * stride + x] && wrong++ < 3)
+                    ADD_FAILURE() << k.width << "×" << k.height << " sigma " << k.sigma << ": pixel " << x
+                                  << ", " << y << " is " << int(got[y * stride + x]) << ", not "
+                                  << int(expected[y * stride + x]);
+        EXPECT_EQ(wrong, 0) << k.width << "×" << k.height << " sigma " << k.sigma;
+    }
+}
 
 TEST(AlphaBlurShadow, FollowsTheRuleAtEveryReduction) {
     struct Case {
