@@ -450,12 +450,16 @@ std::uint8_t* AlphaBlur::blur(double sigma) {
     size_t bytes = std::max(static_cast<size_t>(stride_) * height_, static_cast<size_t>(tStride) * width_);
     std::uint8_t* a = grow(planeA_, bytes);
     std::uint8_t* b = grow(planeB_, bytes);
-    std::uint16_t* sums = grow(sums_, static_cast<size_t>(std::max(width_, height_)));
+    std::uint16_t* sums = grow(sums_, static_cast<size_t>(std::max(width_, height_)) + 16);
     // From p through q and back; the result lands in q.
-    auto threePasses = [&](std::uint8_t* p, std::uint8_t* q, int w, int h, int stride) {
-        boxColumns(p, q, w, h, stride, k.size[0], k.left[0], sums);
-        boxColumns(q, p, w, h, stride, k.size[1], k.left[1], sums);
-        boxColumns(p, q, w, h, stride, k.size[2], k.left[2], sums);
+    // Columns are independent, so the passes run on whole vectors of them: the columns up to the
+    // next multiple of 16 that the rows have room for (`room` bytes from p) are blurred too, and
+    // what lands there is never read.
+    auto threePasses = [&](std::uint8_t* p, std::uint8_t* q, int w, int h, int stride, int room) {
+        const int lanes = std::min((w + 15) & ~15, room);
+        boxColumns(p, q, lanes, h, stride, k.size[0], k.left[0], sums);
+        boxColumns(q, p, lanes, h, stride, k.size[1], k.left[1], sums);
+        boxColumns(p, q, lanes, h, stride, k.size[2], k.left[2], sums);
     };
     // The rows of zeros above and below the content stay zero when rows are blurred, so the first
     // row pass leaves them out (they are columns of the transposed plane) and only clears them.
@@ -469,17 +473,17 @@ std::uint8_t* AlphaBlur::blur(double sigma) {
     for (int rep = 0; rep < repeats; ++rep) {
         transpose(a, stride_, b, tStride, width_, height_);
         if (rep == 0) {
-            threePasses(b + y0, a + y0, y1 - y0, width_, tStride);
+            threePasses(b + y0, a + y0, y1 - y0, width_, tStride, tStride - y0);
             for (int x = 0; x < width_; ++x) {
                 std::uint8_t* r = a + static_cast<size_t>(x) * tStride;
                 std::memset(r, 0, static_cast<size_t>(y0));
                 std::memset(r + y1, 0, static_cast<size_t>(height_ - y1));
             }
         } else {
-            threePasses(b, a, height_, width_, tStride);
+            threePasses(b, a, height_, width_, tStride, tStride);
         }
         transpose(a, tStride, b, stride_, height_, width_);
-        threePasses(b, a, width_, height_, stride_);
+        threePasses(b, a, width_, height_, stride_, stride_);
     }
     return a;
 }
