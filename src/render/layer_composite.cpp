@@ -137,7 +137,9 @@ __attribute__((target("avx2"))) inline __m256i overy(__m256i src, __m256i dst) {
 }
 
 // The SSE2 loop at twice the width: the same arithmetic in each 128-bit half, so the same bytes.
-// Returns the first pixel it left to the narrower loop.
+// Made for each combination of layer and mask present, so that spans of the mask alone or of the
+// layer alone run without the other's tests. Returns the first pixel it left to the narrower loop.
+template <bool kLayer, bool kMask>
 __attribute__((target("avx2"))) int compositeRowAvx2(std::uint8_t* dst, const std::uint8_t* layer,
                                                      const std::uint8_t* mask, int n, std::uint32_t shadow,
                                                      unsigned alpha) {
@@ -151,15 +153,19 @@ __attribute__((target("avx2"))) int compositeRowAvx2(std::uint8_t* dst, const st
                                             -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i l = layer ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + 4 * i)) : zero;
-        std::uint64_t m8 = 0;
-        if (mask) std::memcpy(&m8, mask + i, 8);
-        if (alpha == 255 && _mm256_movemask_epi8(
-                                _mm256_cmpeq_epi32(_mm256_srli_epi32(l, 24), _mm256_set1_epi32(255))) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), l);
-            continue;
+        __m256i l = zero;
+        bool clear = true;
+        if constexpr (kLayer) {
+            l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + 4 * i));
+            if (alpha == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(l, 24),
+                                                                        _mm256_set1_epi32(255))) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), l);
+                continue;
+            }
+            clear = _mm256_testz_si256(l, l);
         }
-        const bool clear = _mm256_testz_si256(l, l);
+        std::uint64_t m8 = 0;
+        if constexpr (kMask) std::memcpy(&m8, mask + i, 8);
         if (m8 == 0 && clear) continue;
 
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i));
@@ -180,6 +186,14 @@ __attribute__((target("avx2"))) int compositeRowAvx2(std::uint8_t* dst, const st
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_packus_epi16(dlo, dhi));
     }
     return i;
+}
+
+int compositeRowAvx2(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* mask, int n,
+                     std::uint32_t shadow, unsigned alpha) {
+    if (layer && mask) return compositeRowAvx2<true, true>(dst, layer, mask, n, shadow, alpha);
+    if (layer) return compositeRowAvx2<true, false>(dst, layer, mask, n, shadow, alpha);
+    if (mask) return compositeRowAvx2<false, true>(dst, layer, mask, n, shadow, alpha);
+    return n; // nothing to add
 }
 #endif
 
