@@ -4,9 +4,12 @@
 // drawn after it. The reference of the same run is an empty round trip through the event loop
 // (post one call, process it), measured between the timed iterations so that the load of a shared
 // machine weighs on both; the medians of the times and of the per-iteration ratios are reported.
+// A slider step also has a reference of its own size: one opaque rectangle over a bitmap of the
+// preview's size, drawn in every iteration (x_fill is the median ratio to it).
 // Runs on the offscreen platform unless a display is set (xvfb-run -a build/bin/form_bench).
 #include "app/app_model.h"
 #include "export/self_test_cases.h"
+#include "render/canvas.h"
 #include "render/fonts.h"
 #include "ui/settings/data_section.h"
 #include "ui/settings/kind_sections.h"
@@ -135,9 +138,16 @@ void SliderStep(benchmark::State& state, const ChartConfig& config,
     const double t = config.buildDuration * 0.8;
     slider->setSliderDown(true);
     int direction = 1;
-    std::vector<double> times, refs, steps, again;
+    Bitmap plain(width, height);
+    std::vector<double> times, refs, steps, again, fills, toFill;
     for (auto _ : state) {
         refs.push_back(secondsOf(roundTrip));
+        fills.push_back(secondsOf([&] {
+            Canvas c(plain, width, height);
+            c.setFillColor({0.2, 0.3, 0.4, 1});
+            c.fillRect({0, 0, double(width), double(height)});
+            benchmark::DoNotOptimize(plain.data());
+        }));
         double step = 0;
         times.push_back(secondsOf([&] {
             step = secondsOf([&] {
@@ -152,6 +162,7 @@ void SliderStep(benchmark::State& state, const ChartConfig& config,
             benchmark::DoNotOptimize(f.model->previewImage(width, height, t));
         }));
         steps.push_back(step);
+        toFill.push_back(times.back() / std::max(fills.back(), 1e-9));
         // The next frame of the same renderer, for comparison: what playback costs per frame.
         again.push_back(
             secondsOf([&] { benchmark::DoNotOptimize(f.model->previewImage(width, height, t + 1.0 / 60)); }));
@@ -161,6 +172,8 @@ void SliderStep(benchmark::State& state, const ChartConfig& config,
     // The step alone: the document written, revalidated, the renderer built and the form updated.
     state.counters["step_ms"] = median(steps) * 1000;
     state.counters["next_frame_ms"] = median(again) * 1000;
+    state.counters["fill_ms"] = median(fills) * 1000;
+    state.counters["x_fill"] = median(toFill);
     // 60 frames per second leave 16.7 ms for each step with its frame.
     state.counters["budget_share"] = median(times) / (1.0 / 60.0);
 }

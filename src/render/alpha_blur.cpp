@@ -2,11 +2,15 @@
 // with it: coverage gathered (reduced for wide blurs), blurred, and resampled at the offset.
 #include "render/alpha_blur.h"
 
+#include "render/simd_level.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -28,10 +32,49 @@ inline std::uint8_t average(unsigned sum, unsigned half, unsigned inv) {
 
 // One step of a box pass down the columns for one output row: add the entering row to the running
 // sums, write the averages, take the leaving row out. Either row may be missing (outside the plane).
+#if defined(__x86_64__)
+// Sixteen bytes as sixteen words.
+__attribute__((target("avx2"))) inline __m256i words(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// columnStep 32 columns at a time; returns the first column it left.
+__attribute__((target("avx2"))) int columnStepAvx2(std::uint16_t* sums, const std::uint8_t* enter,
+                                                   const std::uint8_t* leave, std::uint8_t* dst, int width,
+                                                   std::uint16_t inv, std::uint16_t half) {
+    const __m256i vinv = _mm256_set1_epi16(static_cast<short>(inv)),
+                  vhalf = _mm256_set1_epi16(static_cast<short>(half));
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + x));
+        __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + x + 16));
+        if (enter) {
+            lo = _mm256_add_epi16(lo, words(enter + x));
+            hi = _mm256_add_epi16(hi, words(enter + x + 16));
+        }
+        const __m256i olo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, vhalf), vinv);
+        const __m256i ohi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, vhalf), vinv);
+        // Packing works within 128-bit halves; the permutation puts the quarters back in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(olo, ohi), 0xD8));
+        if (leave) {
+            lo = _mm256_sub_epi16(lo, words(leave + x));
+            hi = _mm256_sub_epi16(hi, words(leave + x + 16));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x + 16), hi);
+    }
+    return x;
+}
+#endif
+
 void columnStep(std::uint16_t* sums, const std::uint8_t* enter, const std::uint8_t* leave, std::uint8_t* dst,
                 int width, int size) {
     const std::uint16_t inv = reciprocal(size), half = static_cast<std::uint16_t>(size / 2);
     int x = 0;
+#if defined(__x86_64__)
+    if (bestSimdLevel() == SimdLevel::avx2) x = columnStepAvx2(sums, enter, leave, dst, width, inv, half);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), vinv = _mm_set1_epi16(static_cast<short>(inv)),
                   vhalf = _mm_set1_epi16(static_cast<short>(half));
@@ -142,6 +185,136 @@ void transpose(const std::uint8_t* in, int inStride, std::uint8_t* out, int outS
                     transposeTile(in, inStride, out, outStride, width, height, x0, y0);
 }
 
+#if defined(__SSE2__)
+// The alphas of 16 premultiplied ARGB32 pixels as 16-bit lanes, in two registers.
+inline void loadAlphas16(const std::uint8_t* argb, __m128i& lo, __m128i& hi) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(argb);
+    lo = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p), 24), _mm_srli_epi32(_mm_loadu_si128(p + 1), 24));
+    hi = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p + 2), 24),
+                         _mm_srli_epi32(_mm_loadu_si128(p + 3), 24));
+}
+#endif
+
+// The alphas of n premultiplied ARGB32 pixels, one byte each.
+void copyAlphas(const std::uint8_t* argb, std::uint8_t* dst, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        __m128i lo, hi;
+        loadAlphas16(argb + 4 * i, lo, hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = argb[4 * i + 3];
+}
+
+// Adds the alphas of n premultiplied ARGB32 pixels to the sums of their blocks of 2^shift pixels
+// (shift 1 … 3): acc[b] gains the alphas of pixels b·2^shift onwards; a partial last block adds
+// what it has.
+void addAlphaBlocks(const std::uint8_t* argb, int n, int shift, std::uint32_t* acc) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: neighbouring lanes are added in pairs until a lane holds a block.
+    const __m128i ones = _mm_set1_epi16(1);
+    for (; i + 16 <= n; i += 16) {
+        __m128i lo, hi;
+        loadAlphas16(argb + 4 * i, lo, hi);
+        const __m128i pairs0 = _mm_madd_epi16(lo, ones), pairs1 = _mm_madd_epi16(hi, ones);
+        std::uint32_t* a = acc + (i >> shift);
+        auto add = [](std::uint32_t* at, __m128i v) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                             _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), v));
+        };
+        if (shift == 1) {
+            add(a, pairs0);
+            add(a + 4, pairs1);
+            continue;
+        }
+        const __m128i quads = _mm_madd_epi16(_mm_packs_epi32(pairs0, pairs1), ones);
+        if (shift == 2) {
+            add(a, quads);
+            continue;
+        }
+        const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(quads, _mm_setzero_si128()), ones);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(a),
+                         _mm_add_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), eights));
+    }
+#endif
+    for (; i < n; ++i) acc[i >> shift] += argb[4 * i + 3];
+}
+
+// A plane row scaled up f times along x, as 8.7 fixed point: column c = c0 + q·f interpolates
+// src[colIndex[c0] + q] and the byte after it with the weight colWeight[c0] / 256. Writes whole
+// groups of 8·f columns, so `out` has room for 8·f − 1 columns beyond mw, and `padded` is read up
+// to 18 bytes beyond its last phase's index plus mw / f.
+template <int F>
+void scaleUpRow(const std::uint8_t* padded, const int* colIndex, const std::uint16_t* colWeight, int mw,
+                std::uint16_t* out) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i keep[F], take[F];
+    const std::uint8_t* src[F];
+    for (int c0 = 0; c0 < F; ++c0) {
+        keep[c0] = _mm_set1_epi16(static_cast<short>(256 - colWeight[c0]));
+        take[c0] = _mm_set1_epi16(static_cast<short>(colWeight[c0]));
+        src[c0] = padded + std::max(colIndex[c0], 0);
+    }
+    for (int g = 0; g * 8 * F < mw; ++g) {
+        // Eight columns of each phase; the products stay below 2^16, as in the scalar rule.
+        __m128i v[F];
+        for (int c0 = 0; c0 < F; ++c0) {
+            const __m128i a =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src[c0] + 8 * g)), zero);
+            const __m128i b = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src[c0] + 8 * g + 1)), zero);
+            v[c0] =
+                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, keep[c0]), _mm_mullo_epi16(b, take[c0])), 1);
+        }
+        // The phases interleaved into consecutive columns: a transpose of F × 8 words.
+        __m128i* o = reinterpret_cast<__m128i*>(out + 8 * F * g);
+        if constexpr (F == 1) {
+            _mm_storeu_si128(o, v[0]);
+        } else if constexpr (F == 2) {
+            _mm_storeu_si128(o, _mm_unpacklo_epi16(v[0], v[1]));
+            _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(v[0], v[1]));
+        } else {
+            __m128i t[F], u[F];
+            for (int k = 0; k < F / 2; ++k) {
+                t[2 * k] = _mm_unpacklo_epi16(v[2 * k], v[2 * k + 1]);
+                t[2 * k + 1] = _mm_unpackhi_epi16(v[2 * k], v[2 * k + 1]);
+            }
+            if constexpr (F == 4) {
+                _mm_storeu_si128(o, _mm_unpacklo_epi32(t[0], t[2]));
+                _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(t[0], t[2]));
+                _mm_storeu_si128(o + 2, _mm_unpacklo_epi32(t[1], t[3]));
+                _mm_storeu_si128(o + 3, _mm_unpackhi_epi32(t[1], t[3]));
+            } else {
+                // u[4h + 2r + s] holds columns 2(2r + s) and 2(2r + s) + 1 of phases 4h … 4h + 3.
+                for (int h = 0; h < 2; ++h)
+                    for (int r = 0; r < 2; ++r) {
+                        u[4 * h + 2 * r] = _mm_unpacklo_epi32(t[4 * h + r], t[4 * h + 2 + r]);
+                        u[4 * h + 2 * r + 1] = _mm_unpackhi_epi32(t[4 * h + r], t[4 * h + 2 + r]);
+                    }
+                for (int k = 0; k < 4; ++k) {
+                    _mm_storeu_si128(o + 2 * k, _mm_unpacklo_epi64(u[k], u[4 + k]));
+                    _mm_storeu_si128(o + 2 * k + 1, _mm_unpackhi_epi64(u[k], u[4 + k]));
+                }
+            }
+        }
+    }
+#else
+    for (int c0 = 0; c0 < F; ++c0) {
+        const unsigned w = colWeight[c0];
+        const std::uint8_t* src = padded + std::max(colIndex[c0], 0);
+        for (int c = c0, q = 0; c < mw; c += F, ++q)
+            out[c] = static_cast<std::uint16_t>((src[q] * (256 - w) + src[q + 1] * w) >> 1);
+    }
+#endif
+}
+
+// Row `dst` between two scaled-up rows: (r0·(256 − w) + r1·w) / 2^15 for n columns.
+void blendRows(const std::uint16_t* r0, const std::uint16_t* r1, int w, std::uint8_t* dst, int n);
+
 // A blur wider than one set of boxes serves is split into `count` equal ones (variances add).
 int repeatsFor(double sigma) {
     if (!(sigma > BoxBlur::kMaxSigma)) return 1;
@@ -149,9 +322,51 @@ int repeatsFor(double sigma) {
     return static_cast<int>(std::min(r, 64.0));
 }
 
+// The zero bytes behind a plane row's copy: two in front of it, and what scaleUpRow reads beyond.
+constexpr int kRowSlack = 2 + 8 + 32;
+
 template <typename T> T* grow(std::vector<T>& v, size_t n) {
     if (v.size() < n) v.resize(n);
     return v.data();
+}
+
+#if defined(__x86_64__)
+// blendRows sixteen columns at a time; returns the first column it left.
+__attribute__((target("avx2"))) int blendRowsAvx2(const std::uint16_t* r0, const std::uint16_t* r1, int w,
+                                                  std::uint8_t* dst, int n) {
+    const __m256i weights = _mm256_set1_epi32((w << 16) | (256 - w)); // pairs (256 − w, w)
+    int c = 0;
+    for (; c + 16 <= n; c += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + c));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + c));
+        const __m256i lo = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights), 15);
+        const __m256i hi = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights), 15);
+        // Unpacking and packing both stay within 128-bit halves, so the words come back in order.
+        const __m256i v = _mm256_packs_epi32(lo, hi);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c), _mm256_castsi256_si128(bytes));
+    }
+    return c;
+}
+#endif
+
+void blendRows(const std::uint16_t* r0, const std::uint16_t* r1, int w, std::uint8_t* dst, int n) {
+    int c = 0;
+#if defined(__x86_64__)
+    if (bestSimdLevel() == SimdLevel::avx2) c = blendRowsAvx2(r0, r1, w, dst, n);
+#endif
+#if defined(__SSE2__)
+    const __m128i weights = _mm_set1_epi32((w << 16) | (256 - w)); // pairs (256 − w, w)
+    for (; c + 8 <= n; c += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c));
+        __m128i lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 15);
+        __m128i hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 15);
+        __m128i v = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + c), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; c < n; ++c) dst[c] = static_cast<std::uint8_t>((r0[c] * (256u - w) + r1[c] * unsigned(w)) >> 15);
 }
 
 } // namespace
@@ -235,18 +450,40 @@ std::uint8_t* AlphaBlur::blur(double sigma) {
     size_t bytes = std::max(static_cast<size_t>(stride_) * height_, static_cast<size_t>(tStride) * width_);
     std::uint8_t* a = grow(planeA_, bytes);
     std::uint8_t* b = grow(planeB_, bytes);
-    std::uint16_t* sums = grow(sums_, static_cast<size_t>(std::max(width_, height_)));
+    std::uint16_t* sums = grow(sums_, static_cast<size_t>(std::max(width_, height_)) + 16);
     // From p through q and back; the result lands in q.
-    auto threePasses = [&](std::uint8_t* p, std::uint8_t* q, int w, int h, int stride) {
-        boxColumns(p, q, w, h, stride, k.size[0], k.left[0], sums);
-        boxColumns(q, p, w, h, stride, k.size[1], k.left[1], sums);
-        boxColumns(p, q, w, h, stride, k.size[2], k.left[2], sums);
+    // Columns are independent, so the passes run on whole vectors of them: the columns up to the
+    // next multiple of 16 that the rows have room for (`room` bytes from p) are blurred too, and
+    // what lands there is never read.
+    auto threePasses = [&](std::uint8_t* p, std::uint8_t* q, int w, int h, int stride, int room) {
+        const int lanes = std::min((w + 15) & ~15, room);
+        boxColumns(p, q, lanes, h, stride, k.size[0], k.left[0], sums);
+        boxColumns(q, p, lanes, h, stride, k.size[1], k.left[1], sums);
+        boxColumns(p, q, lanes, h, stride, k.size[2], k.left[2], sums);
     };
+    // The rows of zeros above and below the content stay zero when rows are blurred, so the first
+    // row pass leaves them out (they are columns of the transposed plane) and only clears them.
+    auto rowIsClear = [&](int y) {
+        const std::uint8_t* r = a + static_cast<size_t>(y) * stride_;
+        return std::all_of(r, r + width_, [](std::uint8_t v) { return v == 0; });
+    };
+    int y0 = 0, y1 = height_;
+    while (y0 < y1 && rowIsClear(y0)) ++y0;
+    while (y1 > y0 && rowIsClear(y1 - 1)) --y1;
     for (int rep = 0; rep < repeats; ++rep) {
         transpose(a, stride_, b, tStride, width_, height_);
-        threePasses(b, a, height_, width_, tStride);
+        if (rep == 0) {
+            threePasses(b + y0, a + y0, y1 - y0, width_, tStride, tStride - y0);
+            for (int x = 0; x < width_; ++x) {
+                std::uint8_t* r = a + static_cast<size_t>(x) * tStride;
+                std::memset(r, 0, static_cast<size_t>(y0));
+                std::memset(r + y1, 0, static_cast<size_t>(height_ - y1));
+            }
+        } else {
+            threePasses(b, a, height_, width_, tStride, tStride);
+        }
         transpose(a, tStride, b, stride_, height_, width_);
-        threePasses(b, a, width_, height_, stride_);
+        threePasses(b, a, width_, height_, stride_, stride_);
     }
     return a;
 }
@@ -267,35 +504,20 @@ ShadowMask AlphaBlur::prepareShadow(const std::uint8_t* argb, int argbStride, in
     // Gather the coverage, each reduced pixel the mean of its f × f block.
     std::uint8_t* plane = prepare(lw, lh);
     if (f == 1) {
-        for (int j = 0; j < height; ++j) {
-            const std::uint8_t* src = argb + static_cast<size_t>(j) * argbStride + 3;
-            std::uint8_t* dst = plane + static_cast<size_t>(j + margin) * stride_ + margin;
-            for (int i = 0; i < width; ++i) dst[i] = src[4 * i];
-        }
+        for (int j = 0; j < height; ++j)
+            copyAlphas(argb + static_cast<size_t>(j) * argbStride,
+                       plane + static_cast<size_t>(j + margin) * stride_ + margin, width);
     } else {
-        std::uint32_t* acc = grow(blockSums_, static_cast<size_t>(width) + f);
+        const int blocks = (width + f - 1) / f;
+        std::uint32_t* acc = grow(blockSums_, static_cast<size_t>(blocks));
         const unsigned roundHalf = (1u << (2 * shift)) >> 1;
         for (int jb = 0; jb * f < height; ++jb) {
-            std::fill(acc, acc + width + f, 0u);
-            for (int j = jb * f; j < std::min(height, jb * f + f); ++j) {
-                const std::uint8_t* src = argb + static_cast<size_t>(j) * argbStride;
-                int i = 0;
-#if defined(__SSE2__)
-                for (; i + 4 <= width; i += 4) {
-                    __m128i p =
-                        _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i)), 24);
-                    __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + i), _mm_add_epi32(sum, p));
-                }
-#endif
-                for (; i < width; ++i) acc[i] += src[4 * i + 3];
-            }
+            std::fill(acc, acc + blocks, 0u);
+            for (int j = jb * f; j < std::min(height, jb * f + f); ++j)
+                addAlphaBlocks(argb + static_cast<size_t>(j) * argbStride, width, shift, acc);
             std::uint8_t* dst = plane + static_cast<size_t>(jb + margin) * stride_ + margin;
-            for (int ib = 0; ib * f < width; ++ib) {
-                unsigned sum = 0;
-                for (int k = 0; k < f; ++k) sum += acc[ib * f + k];
-                dst[ib] = static_cast<std::uint8_t>((sum + roundHalf) >> (2 * shift));
-            }
+            for (int ib = 0; ib < blocks; ++ib)
+                dst[ib] = static_cast<std::uint8_t>((acc[ib] + roundHalf) >> (2 * shift));
         }
     }
 
@@ -331,8 +553,9 @@ ShadowMask AlphaBlur::prepareShadow(const std::uint8_t* argb, int argbStride, in
         colIndex[c] = i0 + 2;
         colWeight[c] = static_cast<std::uint16_t>(w);
     }
-    grow(rowA_, static_cast<size_t>(lw) + 2 * f + 8);
-    grow(upRows_, 2 * static_cast<size_t>(p.mask.stride));
+    grow(rowA_, static_cast<size_t>(lw) + kRowSlack);
+    p.upPitch = p.mask.stride + 8 * f; // room for the last group of scaleUpRow
+    grow(upRows_, 2 * static_cast<size_t>(p.upPitch));
     grow(maskRow_, static_cast<size_t>(p.mask.stride));
     return p.mask;
 }
@@ -342,10 +565,10 @@ ShadowMask AlphaBlur::prepareShadow(const std::uint8_t* argb, int argbStride, in
 const std::uint16_t* AlphaBlur::scaledRow(int j) {
     Prepared& p = prepared_;
     for (int k = 0; k < 2; ++k)
-        if (p.upOf[k] == j) return upRows_.data() + static_cast<size_t>(k) * p.mask.stride;
+        if (p.upOf[k] == j) return upRows_.data() + static_cast<size_t>(k) * p.upPitch;
     int k = p.upOf[0] < p.upOf[1] ? 0 : 1; // the older row goes
     p.upOf[k] = j;
-    std::uint16_t* out = upRows_.data() + static_cast<size_t>(k) * p.mask.stride;
+    std::uint16_t* out = upRows_.data() + static_cast<size_t>(k) * p.upPitch;
     const int mw = p.mask.width;
     if (j < 0 || j >= p.lh) {
         std::memset(out, 0, sizeof(std::uint16_t) * mw);
@@ -354,15 +577,23 @@ const std::uint16_t* AlphaBlur::scaledRow(int j) {
     // The index of column c + q·f is colIndex[c] + q; it stays within the two zeros on either side.
     std::uint8_t* padded = rowA_.data();
     const int f = p.reduction;
-    std::memset(padded, 0, static_cast<size_t>(p.lw) + 2 * f + 8);
+    std::memset(padded, 0, static_cast<size_t>(p.lw) + kRowSlack);
     std::memcpy(padded + 2, p.plane + static_cast<size_t>(j) * stride_, p.lw);
     const int* colIndex = columnIndex_.data();
     const std::uint16_t* colWeight = columnWeight_.data();
-    for (int c0 = 0; c0 < f; ++c0) {
-        const unsigned w = colWeight[c0];
-        const std::uint8_t* src = padded + std::max(colIndex[c0], 0);
-        for (int c = c0, q = 0; c < mw; c += f, ++q)
-            out[c] = static_cast<std::uint16_t>((src[q] * (256 - w) + src[q + 1] * w) >> 1);
+    switch (f) {
+    case 1:
+        scaleUpRow<1>(padded, colIndex, colWeight, mw, out);
+        break;
+    case 2:
+        scaleUpRow<2>(padded, colIndex, colWeight, mw, out);
+        break;
+    case 4:
+        scaleUpRow<4>(padded, colIndex, colWeight, mw, out);
+        break;
+    default:
+        scaleUpRow<8>(padded, colIndex, colWeight, mw, out);
+        break;
     }
     return out;
 }
@@ -379,19 +610,7 @@ const std::uint8_t* AlphaBlur::shadowRow(int r) {
     const std::uint16_t* r0 = scaledRow(j0);
     const std::uint16_t* r1 = scaledRow(j0 + 1);
     std::uint8_t* dst = maskRow_.data();
-    int c = 0;
-#if defined(__SSE2__)
-    const __m128i weights = _mm_set1_epi32((w << 16) | (256 - w)); // pairs (256 − w, w)
-    for (; c + 8 <= mw; c += 8) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c));
-        __m128i lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 15);
-        __m128i hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 15);
-        __m128i v = _mm_packs_epi32(lo, hi);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + c), _mm_packus_epi16(v, v));
-    }
-#endif
-    for (; c < mw; ++c) dst[c] = static_cast<std::uint8_t>((r0[c] * (256u - w) + r1[c] * unsigned(w)) >> 15);
+    blendRows(r0, r1, w, dst, mw);
     return dst;
 }
 

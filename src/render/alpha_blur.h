@@ -91,6 +91,7 @@ private:
         bool direct = false; // the plane is the mask itself
         double ox = 0, oy = 0, dx = 0, dy = 0;
         int lw = 0, lh = 0;
+        int upPitch = 0; // words from one scaled-up row to the next
         ShadowMask mask;
         int upOf[2] = {-1000000, -1000000}; // the plane row each scaled-up row holds
     } prepared_;

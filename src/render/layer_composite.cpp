@@ -91,7 +91,8 @@ void compositeRowSse2(std::uint8_t* dst, const std::uint8_t* layer, const std::u
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), l);
             continue;
         }
-        if (m4 == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(l, zero)) == 0xFFFF) continue;
+        const bool clear = _mm_movemask_epi8(_mm_cmpeq_epi32(l, zero)) == 0xFFFF;
+        if (m4 == 0 && clear) continue;
 
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 4 * i));
         __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
@@ -103,10 +104,13 @@ void compositeRowSse2(std::uint8_t* dst, const std::uint8_t* layer, const std::u
             dlo = overx(mul8x(vshadow, mlo), dlo);
             dhi = overx(mul8x(vshadow, mhi), dhi);
         }
-        __m128i llo = _mm_unpacklo_epi8(l, zero), lhi = _mm_unpackhi_epi8(l, zero);
-        if (alpha != 255) llo = mul8x(llo, valpha), lhi = mul8x(lhi, valpha);
-        dlo = overx(llo, dlo);
-        dhi = overx(lhi, dhi);
+        // A clear layer over the shadow changes nothing.
+        if (!clear) {
+            __m128i llo = _mm_unpacklo_epi8(l, zero), lhi = _mm_unpackhi_epi8(l, zero);
+            if (alpha != 255) llo = mul8x(llo, valpha), lhi = mul8x(lhi, valpha);
+            dlo = overx(llo, dlo);
+            dhi = overx(lhi, dhi);
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_packus_epi16(dlo, dhi));
     }
 #endif
@@ -133,42 +137,63 @@ __attribute__((target("avx2"))) inline __m256i overy(__m256i src, __m256i dst) {
 }
 
 // The SSE2 loop at twice the width: the same arithmetic in each 128-bit half, so the same bytes.
-// Returns the first pixel it left to the narrower loop.
+// Made for each combination of layer and mask present, so that spans of the mask alone or of the
+// layer alone run without the other's tests. Returns the first pixel it left to the narrower loop.
+template <bool kLayer, bool kMask>
 __attribute__((target("avx2"))) int compositeRowAvx2(std::uint8_t* dst, const std::uint8_t* layer,
                                                      const std::uint8_t* mask, int n, std::uint32_t shadow,
                                                      unsigned alpha) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i vshadow = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(shadow)), zero);
     const __m256i valpha = _mm256_set1_epi16(static_cast<short>(alpha));
+    // Unpacking works within 128-bit halves: dlo holds pixels 0, 1 and 4, 5, dhi 2, 3 and 6, 7.
+    const __m256i maskLo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1, 4, -1, 4,
+                                            -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+    const __m256i maskHi = _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1, 6, -1, 6,
+                                            -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i l = layer ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + 4 * i)) : zero;
-        std::uint64_t m8 = 0;
-        if (mask) std::memcpy(&m8, mask + i, 8);
-        if (alpha == 255 && _mm256_movemask_epi8(
-                                _mm256_cmpeq_epi32(_mm256_srli_epi32(l, 24), _mm256_set1_epi32(255))) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), l);
-            continue;
+        __m256i l = zero;
+        bool clear = true;
+        if constexpr (kLayer) {
+            l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + 4 * i));
+            if (alpha == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(l, 24),
+                                                                        _mm256_set1_epi32(255))) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), l);
+                continue;
+            }
+            clear = _mm256_testz_si256(l, l);
         }
-        if (m8 == 0 && _mm256_testz_si256(l, l)) continue;
+        std::uint64_t m8 = 0;
+        if constexpr (kMask) std::memcpy(&m8, mask + i, 8);
+        if (m8 == 0 && clear) continue;
 
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i));
         __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
         if (m8) {
-            // Each mask byte four times, in the pixels' order.
-            __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m8));
-            m = _mm_unpacklo_epi8(m, m);
-            const __m256i m4 = _mm256_set_m128i(_mm_unpackhi_epi16(m, m), _mm_unpacklo_epi16(m, m));
-            dlo = overy(mul8y(vshadow, _mm256_unpacklo_epi8(m4, zero)), dlo);
-            dhi = overy(mul8y(vshadow, _mm256_unpackhi_epi8(m4, zero)), dhi);
+            // Each mask byte as the four words of its pixel, laid out as dlo and dhi are.
+            const __m256i m = _mm256_set1_epi64x(static_cast<long long>(m8));
+            dlo = overy(mul8y(vshadow, _mm256_shuffle_epi8(m, maskLo)), dlo);
+            dhi = overy(mul8y(vshadow, _mm256_shuffle_epi8(m, maskHi)), dhi);
         }
-        __m256i llo = _mm256_unpacklo_epi8(l, zero), lhi = _mm256_unpackhi_epi8(l, zero);
-        if (alpha != 255) llo = mul8y(llo, valpha), lhi = mul8y(lhi, valpha);
-        dlo = overy(llo, dlo);
-        dhi = overy(lhi, dhi);
+        // A clear layer over the shadow changes nothing.
+        if (!clear) {
+            __m256i llo = _mm256_unpacklo_epi8(l, zero), lhi = _mm256_unpackhi_epi8(l, zero);
+            if (alpha != 255) llo = mul8y(llo, valpha), lhi = mul8y(lhi, valpha);
+            dlo = overy(llo, dlo);
+            dhi = overy(lhi, dhi);
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_packus_epi16(dlo, dhi));
     }
     return i;
+}
+
+int compositeRowAvx2(std::uint8_t* dst, const std::uint8_t* layer, const std::uint8_t* mask, int n,
+                     std::uint32_t shadow, unsigned alpha) {
+    if (layer && mask) return compositeRowAvx2<true, true>(dst, layer, mask, n, shadow, alpha);
+    if (layer) return compositeRowAvx2<true, false>(dst, layer, mask, n, shadow, alpha);
+    if (mask) return compositeRowAvx2<false, true>(dst, layer, mask, n, shadow, alpha);
+    return n; // nothing to add
 }
 #endif
 
