@@ -9,6 +9,7 @@
 //
 // Samples are the self-test's documents by name: "04_kontur_schatten" by default, "07_transparent"
 // for ProRes 4444.
+#include "export/encoder_policy.h"
 #include "export/export_error.h"
 #include "export/self_test_cases.h"
 #include "export/video_exporter.h"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
         // The encoder and settings of VideoWriter, spelled for the command-line program. Thread
         // counts and buffering stay the encoder's own unless "--threading ours" asks for the export's.
         const bool ours = args.get("threading") == "ours";
-        const int processors = VideoExporter::activeProcessorCount();
+        const int processors = activeProcessorCount();
         const int threads = encoderThreadCount(settings.codec, size.width, size.height, processors);
         const int k = keyFrameInterval(rate);
         const std::int64_t bits = averageBitRate(settings.codec, size.width, size.height, rate);

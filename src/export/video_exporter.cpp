@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <sched.h>
 #include <string>
 #include <thread>
 
@@ -14,6 +13,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "export/encoder_policy.h"
 #include "export/export_error.h"
 #include "model/visible_text.h"
 
@@ -202,13 +202,6 @@ int workerCount(int activeProcessors, ExportCodec codec, FrameSize size) {
     return std::clamp(activeProcessors / 2, 1, largeFrame(size.width, size.height) ? 2 : 4);
 }
 
-int activeProcessorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
-
 void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
                  const ExportSettings& settings, CanvasFormat format, const std::filesystem::path& to,
                  const Progress& progress, const IsCancelled& isCancelled, const Options& options) {
@@ -254,8 +247,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     ws.alphaMode = settings.alphaMode;
     ws.bitRate = averageBitRate(settings.codec, size.width, size.height, rate);
     ws.keyFrameInterval = keyFrameInterval(rate);
-    ws.encoderThreads = options.encoderThreads.value_or(
-        encoderThreadCount(settings.codec, size.width, size.height, processors));
+    ws.encoderThreads = options.encoderThreads.value_or(0);
     VideoWriter writer(to, ws);
 
     std::vector<PixelBuffer> buffers;

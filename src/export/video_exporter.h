@@ -32,8 +32,8 @@ struct Animation {
 struct Options {
     // Workers to use; none means the rule of workerCount() on this machine's processors.
     std::optional<int> workers;
-    // Encoder threads; none means encoderThreadCount() for the active processors. The export
-    // benchmark measures other counts through this.
+    // Encoder threads; none leaves them to the video writer (encoderThreadCount() for the active
+    // processors). The export benchmark measures other counts through this.
     std::optional<int> encoderThreads;
 };
 
@@ -42,8 +42,6 @@ struct Options {
 // above 2560 × 1440; for ProRes, whose encoding takes about three times the drawing's processor
 // time, a quarter of the processors (rounded to the nearest), 1 to 4.
 int workerCount(int activeProcessors, ExportCodec codec, FrameSize size);
-// The processors this process may run on.
-int activeProcessorCount();
 
 // Writes the document's animation (build plus hold duration) to `to`, replacing a file or link there
 // only once the new clip is complete (VideoWriter).

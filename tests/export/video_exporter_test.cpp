@@ -1,5 +1,6 @@
 // The exporter end to end: files in every codec and format read back with ffprobe and ffmpeg, the
 // batch and callback order, and every failure with its message and what it leaves on disk.
+#include "export/encoder_policy.h"
 #include "export/export_error.h"
 #include "export/prores_bitstream.h"
 #include "export/video_exporter.h"
@@ -90,7 +91,7 @@ TEST(VideoExporter, WorkerCountRule) {
         for (ExportCodec codec : {ExportCodec::prores422HQ, ExportCodec::prores4444})
             for (FrameSize size : {hd, uhd})
                 EXPECT_EQ(VideoExporter::workerCount(processors, codec, size), workers) << processors;
-    EXPECT_GE(VideoExporter::activeProcessorCount(), 1);
+    EXPECT_GE(activeProcessorCount(), 1);
 }
 
 // One short clip per codec and format, with whole and fractional rates, read back as an editor would.
