@@ -114,42 +114,16 @@ int activeProcessorCount() {
 }
 
 const char* encoderName(ExportCodec codec) {
-    switch (codec) {
-    case ExportCodec::prores422HQ:
-    case ExportCodec::prores4444:
-        return "prores_aw";
-    case ExportCodec::h264:
-        return "libx264";
-    case ExportCodec::hevc:
-        return "libx265";
-    }
-    return "prores_aw";
+    return choice(codec).encoder;
 }
 
 const char* encoderPreset(ExportCodec codec) {
-    switch (codec) {
-    case ExportCodec::h264:
-        // Measured at 1080p against "medium" at the same bit rate: 0.91 of the export's time
-        // (0.87 of its processor time) and 0.92 of its memory, SSIM against the drawn frames
-        // 0.99994 for both.
-        return "faster";
-    case ExportCodec::hevc:
-        return "superfast";
-    default:
-        return nullptr;
-    }
+    return choice(codec).preset;
 }
 
 std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio rate) {
     const double pixels = static_cast<double>(static_cast<std::int64_t>(width) * height);
-    switch (codec) {
-    case ExportCodec::h264:
-        return static_cast<std::int64_t>(rate.value() * pixels * 0.2);
-    case ExportCodec::hevc:
-        return static_cast<std::int64_t>(rate.value() * pixels * 0.12);
-    default:
-        return 0;
-    }
+    return static_cast<std::int64_t>(rate.value() * pixels * choice(codec).bitsPerPixel);
 }
 
 int keyFrameInterval(RateRatio rate) {

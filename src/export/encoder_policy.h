@@ -16,13 +16,13 @@ namespace kelvaron {
 // sized for.
 int activeProcessorCount();
 
-// The encoder names and presets, chosen by measurement (see the export benchmark).
+// The encoder names and presets of the codec table (export_settings.h); the x264 and x265 presets,
+// none for ProRes.
 const char* encoderName(ExportCodec codec);
-// The x264 and x265 presets; none for ProRes.
 const char* encoderPreset(ExportCodec codec);
 
-// The average bit rate of H.264 (0.2 bit per pixel and frame) and HEVC (0.12), truncated, and the
-// key-frame interval K = the rate rounded half away from zero. ProRes gives 0 for both.
+// The average bit rate of the codec table's bits per pixel and frame (H.264 0.2, HEVC 0.12, ProRes
+// 0), truncated, and the key-frame interval K = the rate rounded half away from zero.
 std::int64_t averageBitRate(ExportCodec codec, int width, int height, RateRatio rate);
 int keyFrameInterval(RateRatio rate);
 

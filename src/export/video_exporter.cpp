@@ -205,10 +205,10 @@ int workerCount(int activeProcessors, ExportCodec codec, FrameSize size) {
 void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
                  const ExportSettings& settings, CanvasFormat format, const std::filesystem::path& to,
                  const Progress& progress, const IsCancelled& isCancelled, const Options& options) {
-    if (animation.transparent && settings.codec != ExportCodec::prores4444)
+    if (animation.transparent && !choice(settings.codec).alpha)
         throw ExportError::setup("Transparenter Hintergrund geht nur mit ProRes 4444.");
     const FrameSize size = frameSize(settings.resolution, format);
-    const bool alphaOutput = animation.transparent; // only ProRes 4444 gets this far
+    const bool alphaOutput = animation.transparent; // only a codec with alpha gets this far
     const RateRatio rate = ratio(settings.frameRate);
 
     // Everything that can be refused without touching the file system comes first.

@@ -118,8 +118,8 @@ VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::createContainer(const std::filesystem::path& path) {
     AVFormatContext* container = nullptr;
-    const int ret = avformat_alloc_output_context2(
-        &container, nullptr, isProRes(settings_.codec) ? "mov" : "mp4", path.string().c_str());
+    const int ret = avformat_alloc_output_context2(&container, nullptr, choice(settings_.codec).muxer,
+                                                   path.string().c_str());
     formatContext_.reset(container);
     if (ret < 0 || !formatContext_)
         throw ExportError::setup(withReason("Videodatei kann nicht angelegt werden", ret));

@@ -442,8 +442,7 @@ void ExportSheet::chooseDestination() {
     dialog->setObjectName(QStringLiteral("exportDestinationDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(isProRes(codec) ? QStringLiteral("QuickTime-Film (*.mov)")
-                                          : QStringLiteral("MPEG-4-Film (*.mp4)"));
+    dialog->setNameFilter(qs(std::string(choice(codec).nameFilter)));
     dialog->setDefaultSuffix(qs(fileExtension(codec)));
     QString folder;
     if (const auto& last = model_.lastExportURL())
