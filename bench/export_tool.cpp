@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     if (!validation.parsed) usage("Beispiel ohne Zeilen: " + sampleName);
     const std::vector<ParsedSegment>& parsed = *validation.parsed;
     const bool transparent = config.background == BackgroundMode::transparent;
-    const VideoExporter::Animation animation{config.buildDuration, config.holdDuration, transparent};
+    const VideoExporter::Animation animation{config.totalDuration(), transparent};
     const FrameSize size = frameSize(settings.resolution, CanvasFormat::landscape);
     const RateRatio rate = ratio(settings.frameRate);
 
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         std::ofstream file(out, std::ios::binary);
         auto renderer = ChartFactory::renderer(config, parsed, CanvasFormat::landscape);
         Bitmap bitmap(size.width, size.height);
-        const std::int64_t total = settings.frameCount(animation.buildDuration + animation.holdDuration);
+        const std::int64_t total = settings.frameCount(animation.duration);
         for (std::int64_t f = 0; f < total; ++f) {
             renderer->render(bitmap, size.width, size.height,
                              static_cast<double>(f * rate.denominator) / rate.numerator, false);

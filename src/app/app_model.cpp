@@ -287,7 +287,7 @@ void AppModel::rebuild() {
     renderer_.reset();
     if (parsed_) renderer_ = ChartFactory::renderer(config_, *parsed_, format_);
     setValidation(std::move(validation));
-    playback_->updateTotal(config_.buildDuration + config_.holdDuration);
+    playback_->updateTotal(config_.totalDuration());
 }
 
 void AppModel::scheduleSave() {

@@ -193,7 +193,7 @@ void samplePictures(Output& output, Report& report) {
         if (!v.errors.empty()) report.line(n + ": Fehler " + debugList(v.errors));
         if (!v.notes.empty()) report.line(n + ": Hinweise " + debugList(v.notes));
 
-        const double end = d.buildDuration + d.holdDuration;
+        const double end = d.totalDuration();
         std::unique_ptr<FrameRenderer> landscape =
             ChartFactory::renderer(d, *v.parsed, CanvasFormat::landscape);
         for (double t : {0.9, 1.5, end})

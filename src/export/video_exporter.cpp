@@ -214,7 +214,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     // Everything that can be refused without touching the file system comes first.
     std::int64_t total = 1;
     try {
-        total = settings.frameCount(animation.buildDuration + animation.holdDuration);
+        total = settings.frameCount(animation.duration);
     } catch (const std::out_of_range&) {
         throw ExportError::setup("Die Animationsdauer ist ungültig.");
     }

@@ -23,8 +23,7 @@ using IsCancelled = std::function<bool()>;
 
 // What the exporter itself reads of a document; the renderers read the rest.
 struct Animation {
-    double buildDuration = 2.7;
-    double holdDuration = 2.3;
+    double duration = 5.0; // seconds: the document's totalDuration()
     bool transparent = false;
     bool operator==(const Animation&) const = default;
 };
@@ -43,7 +42,7 @@ struct Options {
 // time, a quarter of the processors (rounded to the nearest), 1 to 4.
 int workerCount(int activeProcessors, ExportCodec codec, FrameSize size);
 
-// Writes the document's animation (build plus hold duration) to `to`, replacing a file or link there
+// Writes the document's animation (its totalDuration) to `to`, replacing a file or link there
 // only once the new clip is complete (VideoWriter).
 // Synchronous; returns when the file is complete. The renderers come from
 // ChartFactory::renderer(config, parsed, format), one per worker (video_exporter_chart.cpp).

@@ -344,7 +344,7 @@ void ExportSheet::refreshForm() {
         const QSignalBlocker block(frameRatePicker_);
         selectValue(frameRatePicker_, settings.frameRate);
     }
-    const double seconds = config.buildDuration + config.holdDuration;
+    const double seconds = config.totalDuration();
     lengthValue_->setText(qs(lengthText(seconds, settings.frameCount(seconds))));
 }
 
