@@ -25,9 +25,8 @@ std::string joinedParameters(const std::string& first, const std::string& second
 
 // x265's worker pool is the encoder thread count of an HEVC export (see encoderThreadCount); frame
 // threads as x265 itself would choose for that pool, at most two for large frames: each frame thread
-// holds its own analysis of a whole picture, about 100 MiB at 2160p. Measured there on 15
-// processors with a pool of 16 (fastest of four): 2 frame threads 1267 MiB in 3.60 s, 3 frame
-// threads 1361 MiB in 3.61 s, 1 frame thread 1168 MiB in 4.11 s.
+// holds its own analysis of a whole picture, about 100 MiB at 2160p, and a third one there is no
+// faster (figures in the README's export benchmark).
 int hevcFrameThreads(int poolThreads, int width, int height) {
     const int frames = poolThreads >= 8 ? 3 : poolThreads >= 4 ? 2 : 1;
     return largeFrame(width, height) ? std::min(frames, 2) : frames;
@@ -47,7 +46,7 @@ std::optional<std::uint64_t> addressSpaceLeft() {
     return held >= limit.rlim_cur ? 0 : limit.rlim_cur - held;
 }
 
-// What x265 takes with these settings, measured at 1080p and 4K: about 200 bytes a pixel (its
+// What x265 takes with these settings, as found at 1080p and 4K: about 200 bytes a pixel (its
 // frames, lookahead and analysis), a stack of 8 MiB per thread, and the exporter's own frames in
 // flight (two batches of up to four BGRA frames, 32 bytes a pixel) with room for the drawing.
 std::uint64_t hevcAddressSpace(int width, int height, int poolThreads) {
@@ -141,28 +140,18 @@ int encoderThreadCount(ExportCodec codec, int width, int height, int processors)
     case ExportCodec::prores422HQ:
     case ExportCodec::prores4444:
         // The strip encoder's threads share one set of output buffers, so they cost no memory: one
-        // per processor, beside the workers, which wait for free slots now and then. Measured
-        // against one per processor the workers leave (medians of three): 0.93 of the time at
-        // 2160p in ProRes 4444 with alpha and 0.97 at 1080p in ProRes 422 HQ on 15 processors,
-        // 0.98 at 2160p and 0.89 at 1080p on eight.
+        // per processor, beside the workers, which wait for free slots now and then; this is
+        // faster than one per processor the workers leave (figures in the README).
         return std::max(1, processors);
     case ExportCodec::h264:
-        // A thread per processor: x264 fills the time the workers leave. Measured at 1080p on eight
-        // processors (fastest of four or five against the ffmpeg program): 4 threads 0.93 of its
-        // time, 8 threads 0.81–0.85, 12 threads 0.80–0.86; on 15 processors 11 and 15 threads
-        // 0.60–0.67. At 2160p each thread holds about 75 MiB (a picture and its half-pixel planes),
-        // so at most eight there. Measured there on 15 processors with two drawing workers: 8
-        // threads 1268 MiB, 11 threads 1486 MiB, 15 threads 1763 MiB, and with the lookahead threads
-        // of encoderThreading 8 threads took 1.01 of the time of 15 (fastest of six); on eight
-        // processors 8 threads took 0.82–0.88 of the ffmpeg program's time, 4 threads 1.09.
+        // A thread per processor: x264 fills the time the workers leave. At 2160p each thread
+        // holds about 75 MiB (a picture and its half-pixel planes), so at most eight there, which
+        // with the lookahead threads of encoderThreading are as fast as more (figures in the README).
         return std::clamp(processors, 1, largeFrame(width, height) ? 8 : 16);
     case ExportCodec::hevc:
         // x265's worker pool: half as many threads again as processors, at most 16, as x265 itself
-        // takes more threads than the processors it may use; a thread costs less than 1 MiB. Measured
-        // against the ffmpeg program (x265's own 15 threads on this machine; fastest of four to six):
-        // at 2160p on 15 processors a pool of 8 took 1.04 of its time, 12 and 16 0.87–0.89; on eight
-        // processors 8 took 0.93, 12 0.82; at 1080p on eight processors 8 took 0.95–1.05, 12 and 15
-        // 0.86–0.93.
+        // takes more threads than the processors it may use; a thread costs less than 1 MiB, and
+        // such a pool beats x265's own choice (figures in the README).
         return std::clamp(processors * 3 / 2, 1, 16);
     }
     return 0;
@@ -171,9 +160,8 @@ int encoderThreadCount(ExportCodec codec, int width, int height, int processors)
 std::string x264Parameters(int width, int height) {
     std::string params = "force-cfr=1";
     // x264 holds every frame of its lookahead (about 25 MiB each at 2160p): five instead of the
-    // preset's 20 frames there. Measured with 8 threads on 15 processors, one frame ahead of the
-    // lookahead: 1243 instead of 1683 MiB at the same speed (2.61 and 2.53 s, the fastest of
-    // four), SSIM against the drawn frames 0.999839 instead of 0.999844.
+    // preset's 20 frames there save a quarter of the export's memory at the same speed and all but
+    // the same picture (figures in the README).
     if (largeFrame(width, height)) params += ":rc-lookahead=5";
     return params;
 }
@@ -181,9 +169,8 @@ std::string x264Parameters(int width, int height) {
 std::string x265Parameters(int width, int height, RateRatio rate, std::int64_t bitRate) {
     std::string params = "log-level=error:open-gop=0";
     // x265 holds every frame of its lookahead (about 20 MiB each at 2160p): five instead of the
-    // preset's ten there. Measured with 2 frame threads on 15 processors: 1267 instead of 1373 MiB
-    // at the same speed (3.60 and 3.81 s, the fastest of four), SSIM against the drawn frames
-    // 0.999770 instead of 0.999788.
+    // preset's ten there save memory at the same speed and all but the same picture (figures in
+    // the README).
     if (largeFrame(width, height)) params += ":rc-lookahead=5";
     const HevcLevel& level = hevcLevel(width, height, rate);
     if (bitRate > level.mainBitRate * 1000) {
@@ -199,11 +186,7 @@ std::string encoderThreading(ExportCodec codec, int width, int height, int threa
         // At 2160p x264's lookahead, which analyses every frame at half size, holds the other
         // threads up: half as many lookahead threads as encoder threads (x264 takes a sixth), which
         // cost no memory. And it keeps bframes + 1 frames ahead of the lookahead; two keep it busy,
-        // and the stream stays the same byte for byte. Measured there with 8 threads on 15
-        // processors (fastest of six): two frames ahead 1268 instead of 1316 MiB in the same time
-        // (2.61 s), one frame 1243 MiB but 1.15 of the time; 4 lookahead threads 1.01 of the time
-        // of 15 encoder threads (1763 MiB), x264's own one 1.10, SSIM against the drawn frames
-        // 0.999839 for all three.
+        // and the stream stays the same byte for byte (figures in the README).
         if (!largeFrame(width, height)) return "";
         return "sync-lookahead=2:lookahead-threads=" + std::to_string(std::max(1, threads / 2));
     case ExportCodec::hevc: {

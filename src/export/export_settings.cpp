@@ -21,7 +21,8 @@ constexpr CodecChoice kCodecs[] = {
     {ExportCodec::prores4444, "prores4444", "ProRes 4444 mit Alpha (.mov)",
      "Schnittformat mit Alpha-Kanal, z. B. für Overlays.", "ProRes4444", "mov", "QuickTime-Film (*.mov)",
      "mov", true, "prores_aw", nullptr, 0},
-    // "faster" rather than "medium": less time and memory for the same picture at the same rate.
+    // x264 "faster" rather than "medium": less time and memory for the same picture at the same rate
+    // (figures in the README).
     {ExportCodec::h264, "h264", "H.264 (.mp4)", "Kleine Datei, läuft überall. Ohne Transparenz.", "H264",
      "mp4", "MPEG-4-Film (*.mp4)", "mp4", false, "libx264", "faster", 0.2},
     {ExportCodec::hevc, "hevc", "HEVC / H.265 (.mp4)",

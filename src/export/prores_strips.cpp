@@ -19,10 +19,8 @@ namespace kelvaron {
 namespace {
 
 // Two strips per thread: a thread that finishes early takes another strip of the same frame or the
-// next one, so a strip of dense slices holds up nobody. Measured on 15 processors with 11 threads
-// (medians of four runs on a busy machine): one strip per thread took 1.4 × the time of two at
-// 1920 × 1080 in ProRes 422 HQ and 1.13 × at 3840 × 2160 in ProRes 4444 with alpha; four per thread
-// 1.09 × and 1.0 ×.
+// next one, so a strip of dense slices holds up nobody; one per thread is slower, four no faster
+// (figures in the README's export benchmark).
 int stripCount(int rows, int threads) {
     return std::clamp(2 * threads, 1, rows);
 }

@@ -189,16 +189,12 @@ std::vector<PixelBuffer> makeBuffers(int count, FrameSize size) {
 
 int workerCount(int activeProcessors, ExportCodec codec, FrameSize size) {
     if (activeProcessors <= 1) return 1;
-    // A 1080p frame of the self-test's heaviest sample takes 7–11 ms to draw and convert and 30 ms
-    // to encode in ProRes 422 HQ (4K, ProRes 4444 with alpha: 39 and 132 ms): the workers get a
-    // quarter of the processors, the strip encoder the rest. Measured at 1080p on eight processors
-    // (medians of four): 2 workers and 6 encoder threads took 0.73 of the time of 4 and 4, and 0.85
-    // of 3 and 5.
+    // Encoding a ProRes frame takes about three times the processor time of drawing and converting
+    // it: the workers get a quarter of the processors, the strip encoder the rest.
     if (isProRes(codec)) return std::clamp((activeProcessors + 2) / 4, 1, 4);
     // x264 and x265 at 2160p use at most eight threads, which two workers keep busy; each further
     // worker holds about 125 MiB (its renderer's layers, its BGRA frame, two converted frames).
-    // Measured at 3840 × 2160 on 15 processors: 2 workers instead of 4 took 1243 instead of 1494 MiB
-    // for H.264 and 1258 instead of 1509 MiB for HEVC, in 0.99 and 0.94 of the time.
+    // Figures behind both rules in the README's export benchmark.
     return std::clamp(activeProcessors / 2, 1, largeFrame(size.width, size.height) ? 2 : 4);
 }
 
