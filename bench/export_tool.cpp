@@ -9,6 +9,7 @@
 //
 // Samples are the self-test's documents by name: "04_kontur_schatten" by default, "07_transparent"
 // for ProRes 4444.
+#include "export/encoder_policy.h"
 #include "export/export_error.h"
 #include "export/self_test_cases.h"
 #include "export/video_exporter.h"
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     if (!validation.parsed) usage("Beispiel ohne Zeilen: " + sampleName);
     const std::vector<ParsedSegment>& parsed = *validation.parsed;
     const bool transparent = config.background == BackgroundMode::transparent;
-    const VideoExporter::Animation animation{config.buildDuration, config.holdDuration, transparent};
+    const VideoExporter::Animation animation{config.totalDuration(), transparent};
     const FrameSize size = frameSize(settings.resolution, CanvasFormat::landscape);
     const RateRatio rate = ratio(settings.frameRate);
 
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
         // The encoder and settings of VideoWriter, spelled for the command-line program. Thread
         // counts and buffering stay the encoder's own unless "--threading ours" asks for the export's.
         const bool ours = args.get("threading") == "ours";
-        const int processors = VideoExporter::activeProcessorCount();
+        const int processors = activeProcessorCount();
         const int threads = encoderThreadCount(settings.codec, size.width, size.height, processors);
         const int k = keyFrameInterval(rate);
         const std::int64_t bits = averageBitRate(settings.codec, size.width, size.height, rate);
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
         std::ofstream file(out, std::ios::binary);
         auto renderer = ChartFactory::renderer(config, parsed, CanvasFormat::landscape);
         Bitmap bitmap(size.width, size.height);
-        const std::int64_t total = settings.frameCount(animation.buildDuration + animation.holdDuration);
+        const std::int64_t total = settings.frameCount(animation.duration);
         for (std::int64_t f = 0; f < total; ++f) {
             renderer->render(bitmap, size.width, size.height,
                              static_cast<double>(f * rate.denominator) / rate.numerator, false);

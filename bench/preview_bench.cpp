@@ -101,7 +101,7 @@ std::string heaviestSample() {
         const Validation v = s.config.validate();
         if (!v.parsed) continue;
         auto renderer = ChartFactory::renderer(s.config, *v.parsed, CanvasFormat::landscape);
-        const double total = s.config.buildDuration + s.config.holdDuration;
+        const double total = s.config.totalDuration();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 12; ++i) renderer->render(bitmap, 1920, 1080, total * i / 11, true);
         const double mean =

@@ -50,7 +50,7 @@ void renderSample(benchmark::State& state, const std::string& name, int width, i
         state.SkipWithError("no renderer for the sample");
         return;
     }
-    const double t0 = time >= 0 ? time : sample->config.buildDuration + sample->config.holdDuration;
+    const double t0 = time >= 0 ? time : sample->config.totalDuration();
     int frameIndex = 0;
     auto nextTime = [&] {
         if (!playing) return t0;

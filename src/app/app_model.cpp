@@ -302,7 +302,7 @@ void AppModel::rebuild() {
     if (!previewCache_) previewCache_ = std::make_shared<RendererCache>();
     if (parsed_) renderer_ = ChartFactory::renderer(config_, *parsed_, format_, previewCache_);
     setValidation(std::move(validation));
-    playback_->updateTotal(config_.buildDuration + config_.holdDuration);
+    playback_->updateTotal(config_.totalDuration());
 }
 
 void AppModel::scheduleSave() {

@@ -9,60 +9,6 @@
 
 namespace kelvaron {
 
-namespace {
-
-std::string_view resolutionWord(ExportResolution r) {
-    switch (r) {
-    case ExportResolution::hd720:
-        return "720p";
-    case ExportResolution::hd1080:
-        return "1080p";
-    case ExportResolution::qhd1440:
-        return "1440p";
-    case ExportResolution::uhd2160:
-        return "2160p";
-    }
-    return "";
-}
-
-std::string_view frameRateWord(FrameRate rate) {
-    switch (rate) {
-    case FrameRate::fps23976:
-        return "23976";
-    case FrameRate::fps24:
-        return "24";
-    case FrameRate::fps25:
-        return "25";
-    case FrameRate::fps2997:
-        return "2997";
-    case FrameRate::fps30:
-        return "30";
-    case FrameRate::fps50:
-        return "50";
-    case FrameRate::fps5994:
-        return "5994";
-    case FrameRate::fps60:
-        return "60";
-    }
-    return "";
-}
-
-std::string codecWord(ExportCodec codec, bool transparent) {
-    switch (codec) {
-    case ExportCodec::prores422HQ:
-        return "ProRes422HQ";
-    case ExportCodec::prores4444:
-        return transparent ? "ProRes4444_Alpha" : "ProRes4444";
-    case ExportCodec::h264:
-        return "H264";
-    case ExportCodec::hevc:
-        return "HEVC";
-    }
-    return "";
-}
-
-} // namespace
-
 std::vector<ExportCodec> AppModel::availableCodecs() const {
     if (config_.background == BackgroundMode::transparent) return {ExportCodec::prores4444};
     return {allExportCodecs.begin(), allExportCodecs.end()};
@@ -74,11 +20,14 @@ std::string AppModel::suggestedFileName() const {
     name += words(config_.kind).fileWord;
     name += "_";
     if (format_ == CanvasFormat::portrait) name += "9x16_";
-    name += resolutionWord(s.resolution);
-    name += frameRateWord(s.frameRate);
+    name += choice(s.resolution).fileWord;
+    name += choice(s.frameRate).fileWord;
     name += "_";
-    name += codecWord(s.codec, config_.background == BackgroundMode::transparent);
-    name += isProRes(s.codec) ? ".mov" : ".mp4";
+    const CodecChoice& codec = choice(s.codec);
+    name += codec.fileWord;
+    if (codec.alpha && config_.background == BackgroundMode::transparent) name += "_Alpha";
+    name += ".";
+    name += codec.extension;
     return name;
 }
 

@@ -48,11 +48,6 @@ struct FrameSize {
     bool operator==(const FrameSize&) const = default;
 };
 
-// Landscape: long side × short side; portrait: swapped.
-FrameSize frameSize(ExportResolution resolution, CanvasFormat format);
-// The picker title, e.g. "1920 × 1080 (Full HD)" (blanks around U+00D7, no digit grouping).
-std::string title(ExportResolution resolution, CanvasFormat format);
-
 // A frame rate as an exact ratio: the numerator is the time scale of the written video (ticks per
 // second), the denominator the length of one frame in those ticks.
 struct RateRatio {
@@ -62,6 +57,53 @@ struct RateRatio {
     // numerator ÷ denominator in double precision; nothing stores a rounded rate.
     double value() const { return static_cast<double>(numerator) / static_cast<double>(denominator); }
 };
+
+// One table per export choice: a row holds everything the settings, the export, the suggested file
+// name and the export sheet know of one value, so that a value is changed or added in one place.
+struct CodecChoice {
+    ExportCodec value;
+    std::string_view raw;
+    std::string_view title;      // the picker's option text
+    std::string_view caption;    // what the codec is good for, under the picker
+    std::string_view fileWord;   // in the suggested file name
+    std::string_view extension;  // of the file, without the dot
+    std::string_view nameFilter; // the save dialog's file type
+    const char* muxer;           // FFmpeg's container format
+    bool alpha;                  // can carry an alpha channel
+    const char* encoder;         // FFmpeg's encoder, chosen by measurement (see the export benchmark)
+    const char* preset;          // the x264 or x265 preset; none for ProRes
+    double bitsPerPixel;         // the average bit rate per pixel and frame; 0 where there is none
+};
+struct ResolutionChoice {
+    ExportResolution value;
+    std::string_view raw;
+    int longSide;
+    int shortSide;
+    std::string_view label;    // the picker title's name of the size, "Full HD"
+    std::string_view fileWord; // in the suggested file name, "1080p"
+};
+struct FrameRateChoice {
+    FrameRate value;
+    std::string_view raw;
+    RateRatio ratio;
+    std::string_view title;    // the picker's option text, "29,97"
+    std::string_view fileWord; // in the suggested file name, "2997"
+};
+struct AlphaModeChoice {
+    AlphaMode value;
+    std::string_view raw;
+    std::string_view title; // the picker's option text
+};
+const CodecChoice& choice(ExportCodec codec);
+const ResolutionChoice& choice(ExportResolution resolution);
+const FrameRateChoice& choice(FrameRate rate);
+const AlphaModeChoice& choice(AlphaMode mode);
+
+// Landscape: long side × short side; portrait: swapped.
+FrameSize frameSize(ExportResolution resolution, CanvasFormat format);
+// The picker title, e.g. "1920 × 1080 (Full HD)" (blanks around U+00D7, no digit grouping).
+std::string title(ExportResolution resolution, CanvasFormat format);
+
 RateRatio ratio(FrameRate rate);
 
 struct ExportSettings {

@@ -19,10 +19,8 @@ namespace kelvaron {
 namespace {
 
 // Two strips per thread: a thread that finishes early takes another strip of the same frame or the
-// next one, so a strip of dense slices holds up nobody. Measured on 15 processors with 11 threads
-// (medians of four runs on a busy machine): one strip per thread took 1.4 × the time of two at
-// 1920 × 1080 in ProRes 422 HQ and 1.13 × at 3840 × 2160 in ProRes 4444 with alpha; four per thread
-// 1.09 × and 1.0 ×.
+// next one, so a strip of dense slices holds up nobody; one per thread is slower, four no faster
+// (figures in the README's export benchmark).
 int stripCount(int rows, int threads) {
     return std::clamp(2 * threads, 1, rows);
 }
@@ -34,47 +32,44 @@ ProResStripEncoder::ProResStripEncoder(const AVCodec* codec, const AVCodecContex
     const int rows = (like.height + 15) / 16;
     const int count = stripCount(rows, threads);
     strips_.resize(static_cast<std::size_t>(count));
+    for (int s = 0; s < count; ++s) {
+        Strip& strip = strips_[static_cast<std::size_t>(s)];
+        const int firstRow = rows * s / count, endRow = rows * (s + 1) / count;
+        strip.top = 16 * firstRow;
+        strip.height = std::min(like.height, 16 * endRow) - strip.top;
+        strip.codec.reset(avcodec_alloc_context3(codec));
+        strip.part.reset(av_frame_alloc());
+        strip.packet.reset(av_packet_alloc());
+        if (!strip.codec || !strip.part || !strip.packet) throw std::bad_alloc();
+        AVCodecContext* c = strip.codec.get();
+        c->width = like.width;
+        c->height = strip.height;
+        c->pix_fmt = like.pix_fmt;
+        c->profile = like.profile;
+        c->sample_aspect_ratio = like.sample_aspect_ratio;
+        c->time_base = like.time_base;
+        c->framerate = like.framerate;
+        c->color_primaries = like.color_primaries;
+        c->color_trc = like.color_trc;
+        c->colorspace = like.colorspace;
+        c->color_range = like.color_range;
+        c->field_order = like.field_order;
+        c->thread_count = 1;
+        const int ret = avcodec_open2(c, codec, nullptr);
+        if (ret < 0) throw std::runtime_error("ProRes-Streifen kann nicht kodiert werden");
+    }
+    threads_.reserve(static_cast<std::size_t>(threads));
     try {
-        for (int s = 0; s < count; ++s) {
-            Strip& strip = strips_[static_cast<std::size_t>(s)];
-            const int firstRow = rows * s / count, endRow = rows * (s + 1) / count;
-            strip.top = 16 * firstRow;
-            strip.height = std::min(like.height, 16 * endRow) - strip.top;
-            strip.codec = avcodec_alloc_context3(codec);
-            if (!strip.codec) throw std::bad_alloc();
-            AVCodecContext* c = strip.codec;
-            c->width = like.width;
-            c->height = strip.height;
-            c->pix_fmt = like.pix_fmt;
-            c->profile = like.profile;
-            c->sample_aspect_ratio = like.sample_aspect_ratio;
-            c->time_base = like.time_base;
-            c->framerate = like.framerate;
-            c->color_primaries = like.color_primaries;
-            c->color_trc = like.color_trc;
-            c->colorspace = like.colorspace;
-            c->color_range = like.color_range;
-            c->field_order = like.field_order;
-            c->thread_count = 1;
-            const int ret = avcodec_open2(c, codec, nullptr);
-            if (ret < 0) throw std::runtime_error("ProRes-Streifen kann nicht kodiert werden");
-        }
-        threads_.reserve(static_cast<std::size_t>(threads));
         for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
     } catch (...) {
         stopAndJoin();
-        for (Strip& strip : strips_) avcodec_free_context(&strip.codec);
         throw;
     }
 }
 
+// The threads go first: none may still be encoding on a strip's encoder when it is freed.
 ProResStripEncoder::~ProResStripEncoder() {
     stopAndJoin();
-    for (const auto& frame : frames_) {
-        AVFrame* picture = frame->picture;
-        av_frame_free(&picture);
-    }
-    for (Strip& strip : strips_) avcodec_free_context(&strip.codec);
 }
 
 void ProResStripEncoder::stopAndJoin() {
@@ -96,7 +91,7 @@ void ProResStripEncoder::submit(const AVFrame* frame, std::int64_t index) {
     entry->left = static_cast<int>(strips_.size());
     std::deque<Job> jobs;
     for (int s = 0; s < static_cast<int>(strips_.size()); ++s) jobs.push_back({entry.get(), s});
-    entry->picture = av_frame_clone(frame);
+    entry->picture.reset(av_frame_clone(frame));
     if (!entry->picture) throw std::bad_alloc();
     {
         std::lock_guard lock(mutex_);
@@ -107,10 +102,8 @@ void ProResStripEncoder::submit(const AVFrame* frame, std::int64_t index) {
             // Nothing of the frame may stay queued: its strips would never all be encoded.
             if (!entry) {
                 std::erase_if(jobs_, [&](const Job& j) { return j.frame == jobs.front().frame; });
-                entry = std::move(frames_.back());
                 frames_.pop_back();
             }
-            av_frame_free(&entry->picture);
             throw;
         }
     }
@@ -125,7 +118,7 @@ ProResStripEncoder::Encoded ProResStripEncoder::takeOldest() {
         frame = std::move(frames_.front());
         frames_.pop_front();
     }
-    av_frame_free(&frame->picture);
+    frame->picture.reset();
     Encoded encoded;
     encoded.index = frame->index;
     encoded.failure = frame->failure;
@@ -186,31 +179,29 @@ std::optional<int> ProResStripEncoder::encodeStrip(Strip& strip, const Frame& fr
                                                    std::vector<std::uint8_t>& out) {
     // The strip as a picture of its own: the same pixels, the rows moved to the strip's top. ProRes
     // takes 4:2:2 and 4:4:4 only, whose planes all have the picture's rows.
-    AVFrame* part = av_frame_alloc();
-    if (!part) return AVERROR(ENOMEM);
-    int ret = av_frame_ref(part, frame.picture);
+    AVFrame* part = strip.part.get();
+    int ret = av_frame_ref(part, frame.picture.get());
     if (ret >= 0) {
         for (int p = 0; p < AV_NUM_DATA_POINTERS && part->data[p]; ++p)
             part->data[p] += static_cast<std::ptrdiff_t>(strip.top) * part->linesize[p];
         part->height = strip.height;
-        ret = avcodec_send_frame(strip.codec, part);
+        ret = avcodec_send_frame(strip.codec.get(), part);
     }
-    av_frame_free(&part);
+    av_frame_unref(part);
     if (ret < 0) return ret;
-    AVPacket* packet = av_packet_alloc();
-    if (!packet) return AVERROR(ENOMEM);
-    ret = avcodec_receive_packet(strip.codec, packet);
+    AVPacket* packet = strip.packet.get();
+    ret = avcodec_receive_packet(strip.codec.get(), packet);
+    if (ret < 0) return ret;
     std::optional<int> failure;
-    if (ret < 0) {
-        failure = ret;
-    } else {
-        try {
-            out = ProResBitstream::conform(std::span<const std::uint8_t>(packet->data, packet->size));
-        } catch (const ProResBitstream::FrameError&) {
-            failure = 0;
-        }
+    try {
+        out = ProResBitstream::conform(std::span<const std::uint8_t>(packet->data, packet->size));
+    } catch (const ProResBitstream::FrameError&) {
+        failure = 0;
+    } catch (...) {
+        av_packet_unref(packet);
+        throw;
     }
-    av_packet_free(&packet);
+    av_packet_unref(packet);
     return failure;
 }
 

@@ -2,6 +2,8 @@
 // macroblock rows, each strip encoded as a picture of its own and the strips joined into one frame.
 #pragma once
 
+#include "export/av_handles.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,8 +14,6 @@
 #include <vector>
 
 struct AVCodec;
-struct AVCodecContext;
-struct AVFrame;
 
 namespace kelvaron {
 
@@ -54,15 +54,19 @@ public:
     int strips() const { return static_cast<int>(strips_.size()); }
 
 private:
+    // A strip's encoder with the picture and the packet it reuses for every frame; one thread at a
+    // time uses them (busy, guarded by the mutex).
     struct Strip {
-        AVCodecContext* codec = nullptr;
-        int top = 0;    // first row
-        int height = 0; // rows
+        CodecContextPtr codec;
+        FramePtr part;    // the strip's rows of the frame being encoded
+        PacketPtr packet; // what the encoder hands over
+        int top = 0;      // first row
+        int height = 0;   // rows
         bool busy = false;
     };
     struct Frame {
         std::int64_t index = 0;
-        AVFrame* picture = nullptr; // a reference to the submitted frame's pixels
+        FramePtr picture; // a reference to the submitted frame's pixels
         std::vector<std::vector<std::uint8_t>> strips;
         int left = 0; // strips not yet encoded
         std::optional<int> failure;
@@ -75,7 +79,7 @@ private:
     void loop();
     // Encodes one strip of `frame` on the strip's own encoder into conforming bytes; returns the
     // failure as Encoded::failure says.
-    std::optional<int> encodeStrip(Strip& strip, const Frame& frame, std::vector<std::uint8_t>& out);
+    static std::optional<int> encodeStrip(Strip& strip, const Frame& frame, std::vector<std::uint8_t>& out);
     void stopAndJoin();
 
     std::vector<Strip> strips_;

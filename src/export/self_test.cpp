@@ -178,8 +178,7 @@ std::optional<std::string> legendSizes(const ChartConfig& config, const std::vec
 void samplePictures(Output& output, Report& report) {
     const std::filesystem::path& folder = output.folder;
     // The pictures are drawn here, one renderer at a time, and encoded on the writer's threads. Up to
-    // eight of them keep up with the drawing (measured: eight took 0.8 of the time of four, more
-    // gained nothing).
+    // eight of them keep up with the drawing; more gain nothing (figures in the README).
     const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int encoders = std::clamp(processors - 1, 1, 8);
     PictureWriter writer(encoders, static_cast<std::size_t>(encoders));
@@ -194,7 +193,7 @@ void samplePictures(Output& output, Report& report) {
         if (!v.errors.empty()) report.line(n + ": Fehler " + debugList(v.errors));
         if (!v.notes.empty()) report.line(n + ": Hinweise " + debugList(v.notes));
 
-        const double end = d.buildDuration + d.holdDuration;
+        const double end = d.totalDuration();
         std::unique_ptr<FrameRenderer> landscape =
             ChartFactory::renderer(d, *v.parsed, CanvasFormat::landscape);
         for (double t : {0.9, 1.5, end})

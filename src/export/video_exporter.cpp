@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <sched.h>
 #include <string>
 #include <thread>
 
@@ -17,6 +16,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "export/encoder_policy.h"
 #include "export/export_error.h"
 #include "model/visible_text.h"
 
@@ -192,39 +192,28 @@ std::vector<PixelBuffer> makeBuffers(int count, FrameSize size) {
 
 int workerCount(int activeProcessors, ExportCodec codec, FrameSize size) {
     if (activeProcessors <= 1) return 1;
-    // A 1080p frame of the self-test's heaviest sample takes 7–11 ms to draw and convert and 30 ms
-    // to encode in ProRes 422 HQ (4K, ProRes 4444 with alpha: 39 and 132 ms): the workers get a
-    // quarter of the processors, the strip encoder the rest. Measured at 1080p on eight processors
-    // (medians of four): 2 workers and 6 encoder threads took 0.73 of the time of 4 and 4, and 0.85
-    // of 3 and 5.
+    // Encoding a ProRes frame takes about three times the processor time of drawing and converting
+    // it: the workers get a quarter of the processors, the strip encoder the rest.
     if (isProRes(codec)) return std::clamp((activeProcessors + 2) / 4, 1, 4);
     // x264 and x265 at 2160p use at most eight threads, which two workers keep busy; each further
     // worker holds about 125 MiB (its renderer's layers, its BGRA frame, two converted frames).
-    // Measured at 3840 × 2160 on 15 processors: 2 workers instead of 4 took 1243 instead of 1494 MiB
-    // for H.264 and 1258 instead of 1509 MiB for HEVC, in 0.99 and 0.94 of the time.
+    // Figures behind both rules in the README's export benchmark.
     return std::clamp(activeProcessors / 2, 1, largeFrame(size.width, size.height) ? 2 : 4);
-}
-
-int activeProcessorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
                  const ExportSettings& settings, CanvasFormat format, const std::filesystem::path& to,
                  const Progress& progress, const IsCancelled& isCancelled, const Options& options) {
-    if (animation.transparent && settings.codec != ExportCodec::prores4444)
+    if (animation.transparent && !choice(settings.codec).alpha)
         throw ExportError::setup("Transparenter Hintergrund geht nur mit ProRes 4444.");
     const FrameSize size = frameSize(settings.resolution, format);
-    const bool alphaOutput = animation.transparent; // only ProRes 4444 gets this far
+    const bool alphaOutput = animation.transparent; // only a codec with alpha gets this far
     const RateRatio rate = ratio(settings.frameRate);
 
     // Everything that can be refused without touching the file system comes first.
     std::int64_t total = 1;
     try {
-        total = settings.frameCount(animation.buildDuration + animation.holdDuration);
+        total = settings.frameCount(animation.duration);
     } catch (const std::out_of_range&) {
         throw ExportError::setup("Die Animationsdauer ist ungültig.");
     }
@@ -257,8 +246,7 @@ void exportVideo(const RendererMaker& makeRenderer, const Animation& animation,
     ws.alphaMode = settings.alphaMode;
     ws.bitRate = averageBitRate(settings.codec, size.width, size.height, rate);
     ws.keyFrameInterval = keyFrameInterval(rate);
-    ws.encoderThreads = options.encoderThreads.value_or(
-        encoderThreadCount(settings.codec, size.width, size.height, processors));
+    ws.encoderThreads = options.encoderThreads.value_or(0);
     VideoWriter writer(to, ws);
 
     std::vector<PixelBuffer> buffers;

@@ -23,8 +23,7 @@ using IsCancelled = std::function<bool()>;
 
 // What the exporter itself reads of a document; the renderers read the rest.
 struct Animation {
-    double buildDuration = 2.7;
-    double holdDuration = 2.3;
+    double duration = 5.0; // seconds: the document's totalDuration()
     bool transparent = false;
     bool operator==(const Animation&) const = default;
 };
@@ -32,8 +31,8 @@ struct Animation {
 struct Options {
     // Workers to use; none means the rule of workerCount() on this machine's processors.
     std::optional<int> workers;
-    // Encoder threads; none means encoderThreadCount() for the active processors. The export
-    // benchmark measures other counts through this.
+    // Encoder threads; none leaves them to the video writer (encoderThreadCount() for the active
+    // processors). The export benchmark measures other counts through this.
     std::optional<int> encoderThreads;
 };
 
@@ -42,10 +41,8 @@ struct Options {
 // above 2560 × 1440; for ProRes, whose encoding takes about three times the drawing's processor
 // time, a quarter of the processors (rounded to the nearest), 1 to 4.
 int workerCount(int activeProcessors, ExportCodec codec, FrameSize size);
-// The processors this process may run on.
-int activeProcessorCount();
 
-// Writes the document's animation (build plus hold duration) to `to`, replacing a file or link there
+// Writes the document's animation (its totalDuration) to `to`, replacing a file or link there
 // only once the new clip is complete (VideoWriter).
 // Synchronous; returns when the file is complete. The renderers come from
 // ChartFactory::renderer(config, parsed, format), one per worker (video_exporter_chart.cpp).

@@ -153,6 +153,8 @@ struct ChartConfig {
     bool isSingleColorBars() const;
     bool hasCustomColors() const;
     bool isLightBackground() const;
+    // The whole animation in seconds: build plus hold.
+    double totalDuration() const { return buildDuration + holdDuration; }
 
     Validation validate() const;
 

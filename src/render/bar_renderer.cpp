@@ -68,7 +68,8 @@ std::optional<Path> BarRenderer::barPath(const Rect& rect, double grow) const {
 std::optional<RenderFailure> BarRenderer::render(Bitmap& bitmap, int width, int height, double time,
                                                  bool preview) {
     Canvas ctx(bitmap, width, height, canvasWorkspace());
-    const double m = beginFrame(ctx, width, height, preview);
+    Frame frame(*this, ctx, width, height, preview);
+    const double m = frame.scale();
     const Moment now = momentAt(time * 1000);
     drawBars(ctx, now.grow, m);
     // The baseline lies over the bars' square ends.
@@ -84,7 +85,7 @@ std::optional<RenderFailure> BarRenderer::render(Bitmap& bitmap, int width, int 
         drawItemTexts(ctx, i, now.grow[i], now.textAlpha[i], m);
     drawSeriesLegend(ctx, now.fade, m);
     drawFrameTexts(ctx, layout_.headline, now.fade, layout_.source, now.sourceOpacity, m, layout_.textColor);
-    return endFrame(ctx);
+    return frame.finish();
 }
 
 BarRenderer::Moment BarRenderer::momentAt(double t) const {

@@ -54,11 +54,12 @@ const Font& BaseRenderer::font(TextRole role, double size) {
     return fonts_.emplace(key, config_.font(role, size)).first->second;
 }
 
-double BaseRenderer::beginFrame(Canvas& ctx, int width, int height, bool preview) {
-    ctx.save();
+BaseRenderer::Frame::Frame(BaseRenderer& renderer, Canvas& ctx, int width, int height, bool preview)
+    : ctx_(ctx), state_(std::in_place, ctx) {
+    const ChartConfig& config = renderer.config_;
     ctx.setShouldAntialias(true);
     const Rect whole{0, 0, double(width), double(height)};
-    const Size design = designSize(format_);
+    const Size design = designSize(renderer.format_);
     const double m = std::min(width / design.width, height / design.height);
 
     // An opaque background replaces every pixel by itself (copy), which spares a pass of clearing.
@@ -68,7 +69,7 @@ double BaseRenderer::beginFrame(Canvas& ctx, int width, int height, bool preview
         ctx.setFillColor(c);
         ctx.fillRect(whole);
     };
-    switch (config_.background) {
+    switch (config.background) {
     case BackgroundMode::black:
         fillWhole({0, 0, 0, 1});
         break;
@@ -76,11 +77,11 @@ double BaseRenderer::beginFrame(Canvas& ctx, int width, int height, bool preview
         fillWhole({1, 1, 1, 1});
         break;
     case BackgroundMode::custom:
-        fillWhole(config_.customBackground.cgColor(1));
+        fillWhole(config.customBackground.cgColor(1));
         break;
     case BackgroundMode::transparent:
         if (preview)
-            drawCheckerboard(ctx, whole, std::max(25 * m, 8.0));
+            renderer.drawCheckerboard(ctx, whole, std::max(25 * m, 8.0));
         else
             ctx.clearRect(whole);
         break;
@@ -88,12 +89,12 @@ double BaseRenderer::beginFrame(Canvas& ctx, int width, int height, bool preview
 
     ctx.translate((width - design.width * m) / 2, (height - design.height * m) / 2);
     ctx.scale(m, m);
-    return m;
+    scale_ = m;
 }
 
-std::optional<RenderFailure> BaseRenderer::endFrame(Canvas& ctx) {
-    ctx.restore();
-    if (std::optional<std::string> failure = ctx.failure()) return RenderFailure{std::move(*failure)};
+std::optional<RenderFailure> BaseRenderer::Frame::finish() {
+    state_.reset();
+    if (std::optional<std::string> failure = ctx_.failure()) return RenderFailure{std::move(*failure)};
     return std::nullopt;
 }
 

@@ -7,8 +7,7 @@
 // texts, the pictures of groups that have stopped changing and the canvas's working memory, in a
 // RendererCache: its own, or one handed on from renderer to renderer of an edited document. None of
 // it shows in a frame: every frame is the frame a fresh renderer draws for that time. A subclass's
-// render() makes its Canvas with canvasWorkspace(), opens the frame with beginFrame and closes it
-// with endFrame.
+// render() makes its Canvas with canvasWorkspace(), draws inside a Frame and returns its finish().
 //
 // Threads: a renderer mutates its caches while drawing, so it is used by one thread at a time, and
 // renderers sharing a cache never draw at the same time. Fonts are resolved through Fonts, which
@@ -82,12 +81,24 @@ public:
 protected:
     const Timeline& timeline() const { return timeline_; }
 
-    // Saves one state (endFrame restores it), replaces every pixel by the background (transparent,
-    // or the preview checkerboard) and maps the design canvas centred into the width × height
-    // pixels. Returns m, device pixels per design unit.
-    double beginFrame(Canvas& ctx, int width, int height, bool preview);
-    // Restores the state beginFrame saved and reports whether the canvas drew the whole frame.
-    static std::optional<RenderFailure> endFrame(Canvas& ctx);
+    // One frame, from the constructor to finish(): saves one state, replaces every pixel by the
+    // background (transparent, or the preview checkerboard) and maps the design canvas centred into
+    // the width × height pixels. finish() restores that state and reports whether the canvas drew
+    // the whole frame; a state or layer the drawing left open asserts in debug builds and is closed.
+    // A frame left without finish() (an exception) restores its state when it goes.
+    class Frame {
+    public:
+        Frame(BaseRenderer& renderer, Canvas& ctx, int width, int height, bool preview);
+
+        // m, device pixels per design unit.
+        double scale() const { return scale_; }
+        std::optional<RenderFailure> finish();
+
+    private:
+        Canvas& ctx_;
+        std::optional<Canvas::StateGuard> state_;
+        double scale_ = 1;
+    };
 
     // Shaped text of a role at a size, cached. The pointer stays valid after the cache is emptied.
     std::shared_ptr<const TextShape> shape(std::string_view text, TextRole role, double size) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <span>
 
 namespace kelvaron {
 
@@ -270,38 +271,57 @@ void Canvas::setShadow(Size offset, double blur, Color color) {
 
 // ---- geometry helpers ---------------------------------------------------------------------------
 
-PixelRect Canvas::deviceBounds(const Rect& user) const {
-    const Affine& m = top().ctm;
-    if (!top().ctmValid) return {};
-    Rect r = standardized(user);
-    Point c[4] = {m.apply({r.minX(), r.minY()}), m.apply({r.maxX(), r.minY()}), m.apply({r.minX(), r.maxY()}),
-                  m.apply({r.maxX(), r.maxY()})};
-    double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const Point& p : c)
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    if (!finite(x0) || !finite(x1) || !finite(y0) || !finite(y1)) return surfaceRect();
-    PixelRect d{canvasPixel(std::floor(x0)), canvasPixel(std::floor(y0)), canvasPixel(std::ceil(x1)),
-                canvasPixel(std::ceil(y1))};
+namespace {
+
+// The device extent of points mapped through a transform.
+struct Extent {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    bool finite() const {
+        return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+    }
+};
+
+// One NaN coordinate makes the whole extent NaN, so that no caller takes the other points' extent
+// for the drawing's; no points give an inverted, infinite extent.
+template <std::size_t N> Extent transformedExtent(const Affine& m, std::span<const Point, N> points) {
+    Extent e;
+    for (const Point& p : points) {
+        const Point q = m.apply(p);
+        if (std::isnan(q.x) || std::isnan(q.y)) return {NAN, NAN, NAN, NAN};
+        e.x0 = std::min(e.x0, q.x), e.x1 = std::max(e.x1, q.x);
+        e.y0 = std::min(e.y0, q.y), e.y1 = std::max(e.y1, q.y);
+    }
+    return e;
+}
+
+} // namespace
+
+PixelRect Canvas::coveringPixels(double x0, double y0, double x1, double y1) const {
+    const PixelRect d{canvasPixel(std::floor(x0)), canvasPixel(std::floor(y0)), canvasPixel(std::ceil(x1)),
+                      canvasPixel(std::ceil(y1))};
     return d.intersected(surfaceRect());
+}
+
+PixelRect Canvas::deviceBounds(const Rect& user) const {
+    if (!top().ctmValid) return {};
+    const Rect r = standardized(user);
+    const Point corners[4] = {
+        {r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.minX(), r.maxY()}, {r.maxX(), r.maxY()}};
+    const Extent e = transformedExtent(top().ctm, std::span<const Point, 4>(corners));
+    if (!e.finite()) return surfaceRect();
+    return coveringPixels(e.x0, e.y0, e.x1, e.y1);
 }
 
 std::optional<PixelRect> Canvas::pathDeviceBounds(const Path& path, const Affine& transform,
                                                   bool stroked) const {
     const State& s = top();
-    Affine m = s.ctm.after(transform);
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const Point& p : path.points()) {
-        Point q = m.apply(p);
-        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-    }
+    const Extent e = transformedExtent(s.ctm.after(transform), std::span<const Point>(path.points()));
     // Cairo keeps device coordinates in 24.8 fixed point; beyond that (or NaN) it would draw
     // garbage, and no meaningful drawing reaches that far.
-    if (!(x0 >= -kDrawLimit && x1 <= kDrawLimit && y0 >= -kDrawLimit && y1 <= kDrawLimit))
+    if (!(e.x0 >= -kDrawLimit && e.x1 <= kDrawLimit && e.y0 >= -kDrawLimit && e.y1 <= kDrawLimit))
         return std::nullopt;
     const double reach = 1 + (stroked ? strokeReach(s) : 0); // 1 for antialiasing
-    PixelRect d{canvasPixel(std::floor(x0 - reach)), canvasPixel(std::floor(y0 - reach)),
-                canvasPixel(std::ceil(x1 + reach)), canvasPixel(std::ceil(y1 + reach))};
-    return d.intersected(surfaceRect());
+    return coveringPixels(e.x0 - reach, e.y0 - reach, e.x1 + reach, e.y1 + reach);
 }
 
 void Canvas::Backend::emitPath(cairo_t* cr, const Path& path, const Affine& t) {

@@ -304,6 +304,8 @@ private:
     // when `stroked` and by one pixel of antialiasing; none when the path cannot be drawn.
     std::optional<PixelRect> pathDeviceBounds(const Path& path, const Affine& transform, bool stroked) const;
     PixelRect deviceBounds(const Rect& userRect) const;
+    // The whole pixels that cover the device rectangle from (x0, y0) to (x1, y1), within the surface.
+    PixelRect coveringPixels(double x0, double y0, double x1, double y1) const;
     void drawShape(const Path& path, const Affine& transform, bool fill, bool stroke);
     void markDirty(const PixelRect& r);
     PixelRect surfaceRect() const { return {0, 0, width_, height_}; }

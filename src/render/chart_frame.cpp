@@ -49,6 +49,31 @@ double fitToWidth(const ChartConfig& config, std::string_view text, TextRole rol
     return size;
 }
 
+HeadlineLayout oneLineHeadline(const ChartConfig& config, const std::string& text, double width, double top,
+                               double x, double lineX1, double lineX2, bool centered) {
+    HeadlineLayout h;
+    h.text = text;
+    h.size = fitToWidth(config, h.text, TextRole::headline, 52, 36, width);
+    h.x = x;
+    h.centered = centered;
+    h.baseline = top + 50;
+    h.lineY = top + 82;
+    h.lineX1 = lineX1;
+    h.lineX2 = lineX2;
+    return h;
+}
+
+SourceLayout sourceLine(const ChartConfig& config, const std::string& text, double start, double width,
+                        double x, double baseline, bool centered) {
+    SourceLayout s;
+    s.text = text;
+    s.size = fitToWidth(config, s.text, TextRole::source, start, 20, width);
+    s.x = x;
+    s.baseline = baseline;
+    s.centered = centered;
+    return s;
+}
+
 ChartFrame ChartFrame::make(const ChartConfig& config, CanvasFormat format) {
     ChartFrame frame;
     const std::optional<std::string> headline = presentHeadline(config);
@@ -59,25 +84,8 @@ ChartFrame ChartFrame::make(const ChartConfig& config, CanvasFormat format) {
         frame.right = 1500;
         frame.top = headline ? 190 : 90;
         frame.bottom = source ? 790 : 820;
-        if (headline) {
-            HeadlineLayout h;
-            h.text = *headline;
-            h.size = fitToWidth(config, h.text, TextRole::headline, 52, 36, 1400);
-            h.x = 100;
-            h.baseline = 100;
-            h.lineY = 132;
-            h.lineX1 = 100;
-            h.lineX2 = 1500;
-            frame.headline = h;
-        }
-        if (source) {
-            SourceLayout s;
-            s.text = *source;
-            s.size = fitToWidth(config, s.text, TextRole::source, 28, 20, 1400);
-            s.x = 100;
-            s.baseline = 850;
-            frame.source = s;
-        }
+        if (headline) frame.headline = oneLineHeadline(config, *headline, 1400, 50, 100, 100, 1500);
+        if (source) frame.source = sourceLine(config, *source, 28, 1400, 100, 850);
         return frame;
     }
 
@@ -107,14 +115,7 @@ ChartFrame ChartFrame::make(const ChartConfig& config, CanvasFormat format) {
         frame.top = h.lineY + 64;
         frame.headline = h;
     }
-    if (source) {
-        SourceLayout s;
-        s.text = *source;
-        s.size = fitToWidth(config, s.text, TextRole::source, 30, 20, 760);
-        s.x = 70;
-        s.baseline = 1440;
-        frame.source = s;
-    }
+    if (source) frame.source = sourceLine(config, *source, 30, 760, 70, 1440);
     return frame;
 }
 

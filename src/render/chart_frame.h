@@ -49,6 +49,16 @@ struct ChartFrame {
     static ChartFrame make(const ChartConfig& config, CanvasFormat format);
 };
 
+// A landscape headline of one line: fitted from 52 down to 36 into `width`, its baseline 50 below
+// `top` at `x` (the left edge, or the centre when `centered`), its rule 82 below `top` from lineX1
+// to lineX2.
+HeadlineLayout oneLineHeadline(const ChartConfig& config, const std::string& text, double width, double top,
+                               double x, double lineX1, double lineX2, bool centered = false);
+// A source line fitted from `start` down to 20 into `width`, at `x` (the left edge, or the centre
+// when `centered`) on `baseline`.
+SourceLayout sourceLine(const ChartConfig& config, const std::string& text, double start, double width,
+                        double x, double baseline, bool centered = false);
+
 // The headline or source text when its flag is set and it is not empty after trimming white space
 // and line breaks at both ends; none otherwise.
 std::optional<std::string> presentHeadline(const ChartConfig& config);

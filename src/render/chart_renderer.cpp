@@ -36,7 +36,8 @@ ChartRenderer::ChartRenderer(ChartConfig config, CanvasFormat format, ChartLayou
 std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, int height, double time,
                                                    bool preview) {
     Canvas ctx(bitmap, width, height, canvasWorkspace());
-    const double m = beginFrame(ctx, width, height, preview);
+    Frame frame(*this, ctx, width, height, preview);
+    const double m = frame.scale();
     const double t = time * 1000;
     const double sweepEnd = layout_.sweepEnd;
     const double sweep = easeInOutCubic(timeline().phase(t, 300, 2000)) * sweepEnd;
@@ -135,7 +136,7 @@ std::optional<RenderFailure> ChartRenderer::render(Bitmap& bitmap, int width, in
     drawFrameTexts(ctx, layout_.headline, runHeadline ? 0 : headlineOpacity, layout_.source,
                    runSource ? 0 : sourceOpacity, m, layout_.textColor);
 
-    return endFrame(ctx);
+    return frame.finish();
 }
 
 void ChartRenderer::drawPie(Canvas& ctx, const std::vector<double>& ends, double baseOpacity, double scale,

@@ -49,7 +49,8 @@ Rect circle(Point centre, double radius) {
 std::optional<RenderFailure> LineRenderer::render(Bitmap& bitmap, int width, int height, double time,
                                                   bool preview) {
     Canvas ctx(bitmap, width, height, canvasWorkspace());
-    const double m = beginFrame(ctx, width, height, preview);
+    Frame frame(*this, ctx, width, height, preview);
+    const double m = frame.scale();
     const Moment now = momentAt(time * 1000);
     if (config().showBaseline && now.fade > 0)
         drawBaseline(ctx, {layout_.axisFrom, layout_.axis}, {layout_.axisTo, layout_.axis}, now.fade,
@@ -57,7 +58,7 @@ std::optional<RenderFailure> LineRenderer::render(Bitmap& bitmap, int width, int
     drawLineGroup(ctx, now, m);
     for (std::size_t i = 0; i < layout_.points.size(); ++i) drawPointTexts(ctx, i, now, m);
     drawFrameTexts(ctx, layout_.headline, now.fade, layout_.source, now.sourceOpacity, m, layout_.textColor);
-    return endFrame(ctx);
+    return frame.finish();
 }
 
 LineRenderer::Moment LineRenderer::momentAt(double t) const {

@@ -203,17 +203,7 @@ ChartLayout make(const ChartConfig& config, const std::vector<ParsedSegment>& pa
         if (legend) {
             const double band = headline ? 110 : 0;
             const double T = 450 - (band + mx.rowPitch * n) / 2;
-            if (headline) {
-                HeadlineLayout h;
-                h.text = *headline;
-                h.size = fitToWidth(config, h.text, TextRole::headline, 52, 36, 630);
-                h.x = 900;
-                h.baseline = T + 50;
-                h.lineY = T + 82;
-                h.lineX1 = 900;
-                h.lineX2 = 1500;
-                layout.headline = h;
-            }
+            if (headline) layout.headline = oneLineHeadline(config, *headline, 630, T, 900, 900, 1500);
             swatchX = 900;
             Legend rows = legendRows(config, parsed, layout.segments, mx, swatchX, T + band, 1520);
             layout.rows = std::move(rows.rows);
@@ -221,28 +211,12 @@ ChartLayout make(const ChartConfig& config, const std::vector<ParsedSegment>& pa
             layout.center = {470, 450};
         } else {
             layout.center = {800, headline ? 490.0 : 450.0};
-            if (headline) {
-                HeadlineLayout h;
-                h.text = *headline;
-                h.size = fitToWidth(config, h.text, TextRole::headline, 52, 36, 1400);
-                h.x = 800;
-                h.centered = true;
-                h.baseline = 100;
-                h.lineY = 132;
-                h.lineX1 = 500;
-                h.lineX2 = 1100;
-                layout.headline = h;
-            }
+            if (headline)
+                layout.headline = oneLineHeadline(config, *headline, 1400, 50, 800, 500, 1100, true);
         }
-        if (source) {
-            SourceLayout s;
-            s.text = *source;
-            s.size = fitToWidth(config, s.text, TextRole::source, 28, 20, legend ? 630 : 1400);
-            s.baseline = 850;
-            s.x = legend ? 900 : 800;
-            s.centered = !legend;
-            layout.source = s;
-        }
+        if (source)
+            layout.source =
+                sourceLine(config, *source, 28, legend ? 630 : 1400, legend ? 900 : 800, 850, !legend);
     }
 
     // 7. Portrait: the legend block from the swatches to its right end is centred on the canvas.

@@ -44,9 +44,8 @@ bool encodeRows(const Bitmap& bitmap, std::uint32_t pixelsPerMetre, std::vector<
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    // Chart pictures are flat fields with smooth edges: unfiltered rows at zlib's level 6 make files
-    // 7–12 % smaller than libpng's adaptive filter choice, in less than half the time (measured on
-    // the self-test's pictures and the icon set).
+    // Chart pictures are flat fields with smooth edges: unfiltered rows at zlib's level 6 make
+    // smaller files than libpng's adaptive filter choice, in less time (figures in the README).
     png_set_compression_level(png, 6);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);

@@ -354,7 +354,7 @@ void ExportSheet::refreshForm() {
         const QSignalBlocker block(frameRatePicker_);
         selectValue(frameRatePicker_, settings.frameRate);
     }
-    const double seconds = config.buildDuration + config.holdDuration;
+    const double seconds = config.totalDuration();
     lengthValue_->setText(qs(lengthText(seconds, settings.frameCount(seconds))));
 }
 
@@ -452,8 +452,7 @@ void ExportSheet::chooseDestination() {
     dialog->setObjectName(QStringLiteral("exportDestinationDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(isProRes(codec) ? QStringLiteral("QuickTime-Film (*.mov)")
-                                          : QStringLiteral("MPEG-4-Film (*.mp4)"));
+    dialog->setNameFilter(qs(std::string(choice(codec).nameFilter)));
     dialog->setDefaultSuffix(qs(fileExtension(codec)));
     QString folder;
     if (const auto& last = model_.lastExportURL())

@@ -11,66 +11,22 @@
 namespace kelvaron {
 
 std::string optionText(ExportCodec codec) {
-    switch (codec) {
-    case ExportCodec::prores422HQ:
-        return "ProRes 422 HQ (.mov)";
-    case ExportCodec::prores4444:
-        return "ProRes 4444 mit Alpha (.mov)";
-    case ExportCodec::h264:
-        return "H.264 (.mp4)";
-    case ExportCodec::hevc:
-        return "HEVC / H.265 (.mp4)";
-    }
-    return {};
+    return std::string(choice(codec).title);
 }
 
 std::string optionText(AlphaMode mode) {
-    switch (mode) {
-    case AlphaMode::straight:
-        return "Straight (empfohlen)";
-    case AlphaMode::premultiplied:
-        return "Premultipliziert";
-    }
-    return {};
+    return std::string(choice(mode).title);
 }
 
 std::string optionText(FrameRate rate) {
-    switch (rate) {
-    case FrameRate::fps23976:
-        return "23,976";
-    case FrameRate::fps24:
-        return "24";
-    case FrameRate::fps25:
-        return "25";
-    case FrameRate::fps2997:
-        return "29,97";
-    case FrameRate::fps30:
-        return "30";
-    case FrameRate::fps50:
-        return "50";
-    case FrameRate::fps5994:
-        return "59,94";
-    case FrameRate::fps60:
-        return "60";
-    }
-    return {};
+    return std::string(choice(rate).title);
 }
 
 std::string codecCaption(ExportCodec codec, bool transparent) {
     if (transparent)
         return "Transparenter Hintergrund: Nur ProRes 4444 speichert den Alpha-Kanal so, dass Resolve und "
                "Premiere ihn lesen.";
-    switch (codec) {
-    case ExportCodec::prores422HQ:
-        return "Schnittformat für Resolve und Premiere, ohne Transparenz.";
-    case ExportCodec::prores4444:
-        return "Schnittformat mit Alpha-Kanal, z. B. für Overlays.";
-    case ExportCodec::h264:
-        return "Kleine Datei, läuft überall. Ohne Transparenz.";
-    case ExportCodec::hevc:
-        return "Kleiner als H.264 bei gleicher Qualität. Ohne Transparenz.";
-    }
-    return {};
+    return std::string(choice(codec).caption);
 }
 
 std::string lengthText(double seconds, std::int64_t frames) {
@@ -89,7 +45,7 @@ std::string progressText(double progress) {
 }
 
 std::string fileExtension(ExportCodec codec) {
-    return isProRes(codec) ? "mov" : "mp4";
+    return std::string(choice(codec).extension);
 }
 
 std::string withFileExtension(const std::string& path, ExportCodec codec) {

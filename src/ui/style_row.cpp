@@ -4,6 +4,7 @@
 #include "app/app_model.h"
 #include "model/palette.h"
 #include "render/fonts.h"
+#include "ui/color_conversion.h"
 #include "ui/long_text.h"
 #include "ui/settings/form_style.h"
 #include "ui/style_prompts.h"
@@ -27,10 +28,6 @@ constexpr int barWidth = 9;
 constexpr int barHeight = 22;
 constexpr int barSpacing = 3;
 constexpr int tilePadding = 6;
-
-QColor toQColor(const RGBColor& c) {
-    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), 1.0f);
-}
 
 bool isLight(const ChartStyle& style) {
     return style.background == BackgroundMode::white ||
@@ -74,7 +71,7 @@ QColor StyleSwatches::tileColor(const ChartStyle& style) {
     case BackgroundMode::white:
         return Qt::white;
     case BackgroundMode::custom:
-        return toQColor(style.customBackground);
+        return qColor(style.customBackground);
     case BackgroundMode::transparent:
         return QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.35f);
     }
@@ -100,9 +97,9 @@ void StyleSwatches::paintEvent(QPaintEvent*) {
     const double total = n * barWidth + std::max(0, n - 1) * barSpacing;
     double x = (width() - total) / 2.0;
     const double y = (height() - barHeight) / 2.0;
-    const QColor outline = toQColor(style_.outline.color);
+    const QColor outline = qColor(style_.outline.color);
     for (const RGBColor& c : list) {
-        p.setBrush(toQColor(c));
+        p.setBrush(qColor(c));
         if (style_.outline.enabled)
             p.setPen(QPen(outline, 1.5));
         else

@@ -24,7 +24,7 @@ void exportPattern(
     double seconds, const ExportSettings& settings, const fs::path& to,
     const VideoExporter::Progress& progress = [](double) {}) {
     VideoExporter::exportVideo([] { return std::make_unique<PatternRenderer>(); },
-                               {seconds * 0.6, seconds * 0.4, false}, settings, CanvasFormat::landscape, to,
+                               {seconds * 0.6 + seconds * 0.4, false}, settings, CanvasFormat::landscape, to,
                                progress, [] { return false; });
 }
 

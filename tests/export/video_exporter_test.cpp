@@ -1,5 +1,6 @@
 // The exporter end to end: files in every codec and format read back with ffprobe and ffmpeg, the
 // batch and callback order, and every failure with its message and what it leaves on disk.
+#include "export/encoder_policy.h"
 #include "export/export_error.h"
 #include "export/prores_bitstream.h"
 #include "export/video_exporter.h"
@@ -52,7 +53,8 @@ void exportWith(const VideoExporter::RendererMaker& maker, const VideoExporter::
 
 // An animation of `seconds` in total, opaque unless said otherwise.
 VideoExporter::Animation lasting(double seconds, bool transparent = false) {
-    return {seconds * 0.6, seconds * 0.4, transparent};
+    // Summed as build (0.6) plus hold (0.4) of a document would be.
+    return {seconds * 0.6 + seconds * 0.4, transparent};
 }
 
 double number(const nlohmann::json& j) {
@@ -90,7 +92,7 @@ TEST(VideoExporter, WorkerCountRule) {
         for (ExportCodec codec : {ExportCodec::prores422HQ, ExportCodec::prores4444})
             for (FrameSize size : {hd, uhd})
                 EXPECT_EQ(VideoExporter::workerCount(processors, codec, size), workers) << processors;
-    EXPECT_GE(VideoExporter::activeProcessorCount(), 1);
+    EXPECT_GE(activeProcessorCount(), 1);
 }
 
 // One short clip per codec and format, with whole and fractional rates, read back as an editor would.
@@ -387,7 +389,7 @@ TEST(VideoExporter, BatchesCallbacksAndFrameTimes) {
     VideoExporter::Options options;
     options.workers = 4;
     const ExportSettings settings{ExportCodec::prores422HQ, ExportResolution::hd720, FrameRate::fps25};
-    exportWith(maker, {2.7, 2.3, false}, settings, CanvasFormat::landscape, dir / "clip.mov", calls, 1000,
+    exportWith(maker, {2.7 + 2.3, false}, settings, CanvasFormat::landscape, dir / "clip.mov", calls, 1000,
                options);
 
     EXPECT_EQ(made, 4);
@@ -425,8 +427,7 @@ TEST(VideoExporter, OneAndTwoFrameClips) {
             std::vector<double> times;
             Calls calls;
             const fs::path file = dir / (std::string(rawValue(codec)) + (isProRes(codec) ? ".mov" : ".mp4"));
-            exportWith([&] { return std::make_unique<Once>(times); },
-                       {frames == 1 ? 0.001 : 0.06, 0.0, false},
+            exportWith([&] { return std::make_unique<Once>(times); }, {frames == 1 ? 0.001 : 0.06, false},
                        {codec, ExportResolution::hd720, FrameRate::fps2997}, CanvasFormat::landscape, file,
                        calls, 0, options);
             EXPECT_EQ(times.front(), 0.0);
@@ -652,7 +653,7 @@ TEST(VideoExporter, ExactSeeksShowTheFrameAskedFor) {
         const std::int64_t frames = 2 * k + 2;
         const fs::path file = dir / (std::string(rawValue(c.codec)) + ".mp4");
         Calls calls;
-        exportWith(pattern(), {static_cast<double>(frames * r.denominator) / r.numerator, 0.0, false},
+        exportWith(pattern(), {static_cast<double>(frames * r.denominator) / r.numerator, false},
                    {c.codec, ExportResolution::hd720, c.rate}, CanvasFormat::landscape, file, calls);
         const std::vector<std::string> all = frameChecksums(file);
         ASSERT_EQ(all.size(), static_cast<size_t>(frames));

@@ -1,5 +1,6 @@
 // The writer's rules and pixel work: bit rates and key-frame intervals, BT.709 conversion, the
 // un-premultiplication of straight alpha, refused packets and a writer used after it was closed.
+#include "export/encoder_policy.h"
 #include "export/export_error.h"
 #include "export/video_writer.h"
 #include "export_test_support.h"

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <stdexcept>
 
 namespace kelvaron {
 namespace {
@@ -21,6 +22,7 @@ public:
     using BaseRenderer::BaseRenderer;
     using BaseRenderer::drawHeadline;
     using BaseRenderer::font;
+    using BaseRenderer::Frame;
     using BaseRenderer::Group;
     using BaseRenderer::shape;
     using BaseRenderer::textOutlineWidth;
@@ -32,9 +34,13 @@ public:
                                         bool preview) override {
         Canvas ctx(bitmap, width, height);
         const int depth = ctx.depth();
-        lastScale = beginFrame(ctx, width, height, preview);
-        if (draw) draw(ctx, lastScale);
-        std::optional<RenderFailure> failure = endFrame(ctx);
+        std::optional<RenderFailure> failure;
+        {
+            Frame frame(*this, ctx, width, height, preview);
+            lastScale = frame.scale();
+            if (draw) draw(ctx, lastScale);
+            failure = frame.finish();
+        }
         EXPECT_EQ(ctx.depth(), depth);
         return failure;
     }
@@ -131,6 +137,22 @@ TEST(BaseRendererFrame, PreviewCheckerboardStartsLightAtTheBottomLeftWithCellsOf
         EXPECT_GT(checked, 100);
         EXPECT_TRUE(near(at(bmp, 0, c.height - 1), light, 1));
     }
+}
+
+TEST(BaseRendererFrame, AFrameLeftByAnExceptionRestoresTheStateItSaved) {
+    ProbeRenderer r(document(BackgroundMode::black), CanvasFormat::landscape);
+    Bitmap bmp(160, 90);
+    Canvas ctx(bmp);
+    const int depth = ctx.depth();
+    EXPECT_THROW(
+        {
+            ProbeRenderer::Frame frame(r, ctx, 160, 90, false);
+            EXPECT_EQ(ctx.depth(), depth + 1);
+            throw std::runtime_error("drawing failed");
+        },
+        std::runtime_error);
+    EXPECT_EQ(ctx.depth(), depth);
+    EXPECT_EQ(ctx.currentTransform(), Affine{});
 }
 
 TEST(BaseRendererTimeline, PhaseStretchesWithTheBuildDuration) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 using namespace kelvaron;
@@ -619,6 +620,23 @@ TEST(Canvas, DegenerateInputDrawsNothingAndBreaksNothing) {
     }
     EXPECT_EQ(at(bmp, 17, 17).b, 255);
     EXPECT_EQ(at(bmp, 1, 18).r, 0);
+}
+
+TEST(Canvas, PathWithANaNPointAnywhereDrawsNothing) {
+    // Cairo would draw a NaN point as garbage, whichever point of the path it is.
+    for (int nan = 0; nan < 4; ++nan) {
+        Bitmap bmp(20, 20);
+        {
+            Canvas c(bmp);
+            c.setFillColor(kRed);
+            Point corners[4] = {{2, 2}, {18, 2}, {18, 18}, {2, 18}};
+            corners[nan].y = NAN;
+            Path p;
+            p.moveTo(corners[0]), p.lineTo(corners[1]), p.lineTo(corners[2]), p.lineTo(corners[3]), p.close();
+            c.fillPath(p);
+        }
+        for (auto [x, y] : {std::pair{10, 10}, {3, 3}, {16, 16}}) EXPECT_EQ(at(bmp, x, y).a, 0) << nan;
+    }
 }
 
 TEST(Canvas, DrawsIntoWrappedMemoryWithinItsSize) {

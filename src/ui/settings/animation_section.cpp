@@ -13,8 +13,7 @@
 namespace kelvaron::form {
 
 QString clipLengthText(const ChartConfig& config) {
-    return QString::fromStdString(decimalText(config.buildDuration + config.holdDuration, 1)) +
-           QStringLiteral(" s");
+    return QString::fromStdString(decimalText(config.totalDuration(), 1)) + QStringLiteral(" s");
 }
 
 AnimationSection::AnimationSection(AppModel& model, QWidget* parent)
