@@ -210,7 +210,7 @@ TEST(AppModel, AnEditStoresTheDocumentForItsKindRebuildsAndSavesHalfASecondAfter
     EXPECT_EQ(model.stored().at(ChartKind::bar).headline, "Stand 10");
     EXPECT_TRUE(model.isSavePending());
     EXPECT_FALSE(storedValue("kelvaron.config.bar.v1").isValid());
-    QTest::qWaitFor([&] { return !model.isSavePending(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSavePending(); }, 10000));
     EXPECT_EQ(storedDocument("kelvaron.config.bar.v1").value_or(ChartConfig()).headline, "Stand 10");
     EXPECT_FALSE(storedValue("kelvaron.config.v1").isValid()); // the pie document was not edited
 }

@@ -306,17 +306,20 @@ TEST(SelfTestRun, OntoAFullDiskAndPlantedNames) {
             ++clipsMissing;
             EXPECT_NE(missing[name].find("(kein Speicherplatz frei)"), std::string::npos) << missing[name];
             // A clip that did not fit leaves what was there: the good old file, or nothing.
-            if (name == "v_h264.mp4")
+            if (name == "v_h264.mp4") {
                 EXPECT_TRUE(readFile(file) == kOldContents);
-            else
+            } else {
                 EXPECT_FALSE(std::filesystem::exists(file));
+            }
             continue;
         }
         const nlohmann::json info = probe(file);
         ASSERT_TRUE(info.contains("streams") && info["streams"].size() == 1);
-        for (const auto& video : kVideos)
-            if (video.file == name)
+        for (const auto& video : kVideos) {
+            if (video.file == name) {
                 EXPECT_EQ(info["streams"][0].value("nb_read_packets", ""), std::to_string(video.frames));
+            }
+        }
     }
     EXPECT_GT(clipsMissing, 0u);
     EXPECT_EQ(missing.size(), 2 + clipsMissing) << run.err;

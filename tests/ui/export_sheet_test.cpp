@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,10 +28,8 @@ namespace {
 using testing::ScratchDir;
 
 // Runs the event loop until `done` holds or a generous bound passes (a bound, not a timing check).
-template <typename F> bool waitFor(F done, int boundMs = 60000) {
-    QDeadlineTimer deadline(boundMs);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+template <typename F> [[nodiscard]] bool waitFor(F done, int boundMs = 60000) {
+    return QTest::qWaitFor(done, boundMs);
 }
 
 // Answers the next destination dialog from inside its own event loop: with `path`, or cancels it
@@ -470,7 +467,7 @@ TEST(ExportSheetInEditor, LeavingTheEditorClosesTheSheetWhileTheExportRunsOn) {
     testing::WindowFixture f;
     f.model->open(ChartKind::pie);
     f.model->setShowExport(true);
-    testing::WindowFixture::settle();
+    ASSERT_TRUE(testing::WindowFixture::settle());
     ExportSheet* sheet = f.window->content()->editor()->exportSheet();
     ASSERT_NE(sheet, nullptr);
 
@@ -487,12 +484,12 @@ TEST(ExportSheetInEditor, LeavingTheEditorClosesTheSheetWhileTheExportRunsOn) {
     ASSERT_TRUE(f.model->cancelFlag());
 
     QTest::keyClick(sheet, Qt::Key_Escape); // refused while running
-    testing::WindowFixture::settle();
+    ASSERT_TRUE(testing::WindowFixture::settle());
     EXPECT_TRUE(f.model->showExport());
     EXPECT_EQ(f.window->content()->editor()->exportSheet(), sheet);
 
     f.model->setShowExport(false); // as the way back to the start page does
-    testing::WindowFixture::settle();
+    ASSERT_TRUE(testing::WindowFixture::settle());
     EXPECT_EQ(f.window->content()->editor()->exportSheet(), nullptr);
     EXPECT_TRUE(f.model->cancelFlag()); // the export runs on
 

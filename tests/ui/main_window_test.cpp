@@ -96,7 +96,7 @@ TEST(MainWindow, OverviewClosesTheExportSheetAndReturnsToTheStartPage) {
     WindowFixture f;
     f.model->open(ChartKind::pie);
     f.window->exportAction()->trigger();
-    WindowFixture::settle();
+    ASSERT_TRUE(WindowFixture::settle());
     EditorView* editor = f.window->content()->editor();
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->exportSheet(), nullptr);
@@ -115,20 +115,20 @@ TEST(MainWindow, SheetsFollowTheirFlagsAndClosingOneClearsIt) {
     // Set on the start page, the flag takes effect once the editor shows.
     f.model->setShowExport(true);
     f.model->open(ChartKind::line);
-    WindowFixture::settle();
+    ASSERT_TRUE(WindowFixture::settle());
     EditorView* editor = f.window->content()->editor();
     ASSERT_NE(editor->exportSheet(), nullptr);
     editor->exportSheet()->reject(); // the user closes it
-    WindowFixture::settle();
+    ASSERT_TRUE(WindowFixture::settle());
     EXPECT_FALSE(f.model->showExport());
     EXPECT_EQ(editor->exportSheet(), nullptr);
 
     f.window->manageStylesAction()->trigger();
-    WindowFixture::settle();
+    ASSERT_TRUE(WindowFixture::settle());
     ASSERT_NE(editor->styleManagerSheet(), nullptr);
     EXPECT_TRUE(editor->styleManagerSheet()->isVisible());
     f.model->setShowStyles(false);
-    WindowFixture::settle();
+    ASSERT_TRUE(WindowFixture::settle());
     EXPECT_EQ(editor->styleManagerSheet(), nullptr);
 }
 
