@@ -131,13 +131,20 @@ std::optional<Widget> focusedEdit(const Widgets& list) {
 Match byText(const std::string& cls, const std::string& text) {
     return [cls, text](const Widget& w) { return w.cls == cls && w.text == text; };
 }
+// Texts shown by a label of any kind (QLabel or one of the program's own label classes).
+bool isLabel(const Widget& w) {
+    return w.cls.find("Label") != std::string::npos;
+}
+Match byLabel(const std::string& text) {
+    return [text](const Widget& w) { return isLabel(w) && w.text == text; };
+}
 Match byName(const std::string& name) {
     return [name](const Widget& w) { return w.name == name; };
 }
 // The time display of the transport bar ("0,0 s / 5,0 s"): a click on it gives the keyboard back to
 // the main window (there is no window manager to do it).
 bool isTimeDisplay(const Widget& w) {
-    return w.cls == "QLabel" && w.text.find(" / ") != std::string::npos;
+    return isLabel(w) && w.text.find(" / ") != std::string::npos;
 }
 
 // The value fields and label fields of the data rows, top to bottom: fields of `column`.
@@ -170,7 +177,7 @@ struct SliderPlace {
     Widget title, slider, field;
 };
 std::optional<SliderPlace> sliderRow(const Widgets& list, const std::string& title) {
-    const auto label = first(list, byText("QLabel", title));
+    const auto label = first(list, byLabel(title));
     if (!label) return std::nullopt;
     const auto row = first(list, [&](const Widget& w) {
         return w.cls == "kelvaron::form::SliderRow" && std::abs(w.cy() - label->cy()) <= 2;
@@ -530,11 +537,11 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
     try {
         // 1. First start: the start page; the column card opens the column document.
         startProgram();
-        waitFor("1 Start", "die Übersicht „Neues Diagramm“", byText("QLabel", "Neues Diagramm"), 90s);
+        waitFor("1 Start", "die Übersicht „Neues Diagramm“", byLabel("Neues Diagramm"), 90s);
         snapshot("1-start");
-        clickOn("1 Start", "die Karte „Säulendiagramm“", byText("QLabel", "Säulendiagramm"));
+        clickOn("1 Start", "die Karte „Säulendiagramm“", byLabel("Säulendiagramm"));
         waitForMap("1 Säulen", "der Abschnitt „Säulen (4 von 10)“ mit vier Zeilen", [](const Widgets& list) {
-            return first(list, byText("QLabel", "Säulen (4 von 10)")) && rowFields(list, 0).size() == 4;
+            return first(list, byLabel("Säulen (4 von 10)")) && rowFields(list, 0).size() == 4;
         });
         snapshot("1-editor");
 
@@ -561,7 +568,7 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
         snapshot("2-werte");
 
         // The wheel over a slider scrolls the form and leaves the slider's setting alone.
-        const Match durationTitle = byText("QLabel", "Aufbaudauer");
+        const Match durationTitle = byLabel("Aufbaudauer");
         scrollTo("2 Rad", durationTitle, 100, 750, 1);
         const Widgets beforeWheel = waitForMap("2 Rad", "die Zeile „Aufbaudauer“", [](const Widgets& list) {
             const auto row = sliderRow(list, "Aufbaudauer");
@@ -616,8 +623,7 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
         EXPECT_NE(codec.text.find("ProRes 4444"), std::string::npos)
             << "Schritt 3: Codec „" << codec.text << "“";
         EXPECT_TRUE(first(freshWidgets(), [](const Widget& w) {
-            return w.name == "alphaPicker" ||
-                   (w.cls == "QLabel" && w.text.find("Alpha") != std::string::npos);
+            return w.name == "alphaPicker" || (isLabel(w) && w.text.find("Alpha") != std::string::npos);
         })) << "Schritt 3: keine Alpha-Auswahl";
         wheelPicker("3 Auflösung", "resolutionPicker", false,
                     [](const std::string& t) { return t.find("1280") != std::string::npos; });
@@ -629,10 +635,7 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
         confirmFileDialog("3 Sichern");
         const Widget saved = waitFor(
             "3 Export", "die Zeile „Gespeichert: …“",
-            [](const Widget& w) {
-                return w.cls.find("Label") != std::string::npos && w.text.rfind("Gespeichert: ", 0) == 0;
-            },
-            300s);
+            [](const Widget& w) { return isLabel(w) && w.text.rfind("Gespeichert: ", 0) == 0; }, 300s);
         EXPECT_NE(saved.text.find("saeulen.mov"), std::string::npos) << saved.text;
         snapshot("3-gespeichert");
 
@@ -647,11 +650,11 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
         ASSERT_TRUE(status.has_value()) << "Schritt 4: das Programm endete nicht nach Strg+Q";
         EXPECT_EQ(*status, 0);
         startProgram();
-        waitFor("4 Neustart", "die Übersicht", byText("QLabel", "Neues Diagramm"), 90s);
-        clickOn("4 Neustart", "die Karte „Säulendiagramm“", byText("QLabel", "Säulendiagramm"));
+        waitFor("4 Neustart", "die Übersicht", byLabel("Neues Diagramm"), 90s);
+        clickOn("4 Neustart", "die Karte „Säulendiagramm“", byLabel("Säulendiagramm"));
         const Widgets reopened =
             waitForMap("4 Neustart", "die Zeilen mit je drei Feldern", [](const Widgets& list) {
-                return first(list, byText("QLabel", "Säulen (4 von 10)")) && rowFields(list, 2).size() >= 2;
+                return first(list, byLabel("Säulen (4 von 10)")) && rowFields(list, 2).size() >= 2;
             });
         const Widgets values = rowFields(reopened, 0), backs = rowFields(reopened, 1),
                       labels = rowFields(reopened, 2);
@@ -725,9 +728,9 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
         snapshot("6-gespeichert");
         // The pie: back to the overview, the pie card, then the style manager.
         clickOn("6 Torte", "der Knopf „Übersicht“", byText("QToolButton", "Übersicht"));
-        clickOn("6 Torte", "die Karte „Tortendiagramm“", byText("QLabel", "Tortendiagramm"));
+        clickOn("6 Torte", "die Karte „Tortendiagramm“", byLabel("Tortendiagramm"));
         waitFor("6 Torte", "die Zeilen der Torte",
-                [](const Widget& w) { return w.cls == "QLabel" && w.text.rfind("Segmente", 0) == 0; });
+                [](const Widget& w) { return isLabel(w) && w.text.rfind("Segmente", 0) == 0; });
         styleMenu("6 Verwalten", "Vorlagen verwalten …");
         waitFor("6 Verwalten", "die Vorlagenliste", byName("styleList"));
         // The row of a style in the manager, by its name.
@@ -736,7 +739,7 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
                 for (const Widget& row : list) {
                     if (row.cls != "kelvaron::StyleRow") continue;
                     for (const Widget& w : list)
-                        if (w.cls == "QLabel" && w.text == name && row.contains(w.x, w.y)) return row;
+                        if (isLabel(w) && w.text == name && row.contains(w.x, w.y)) return row;
                 }
                 return std::nullopt;
             };
@@ -751,8 +754,9 @@ TEST_F(Session, NewUserMakesAColumnChartExportsItAndFindsItAgain) {
         clickOn("6 Anwenden", "„Anwenden“ in der Zeile „valmo“",
                 inRow("valmo", byText("QPushButton", "Anwenden")));
         // The applied style's name shows on the style section's button; the manager stays open.
-        waitFor("6 Anwenden", "die angewandte Vorlage „valmo“",
-                [](const Widget& w) { return w.cls != "QLabel" && w.text == "valmo"; });
+        waitFor("6 Anwenden", "die angewandte Vorlage „valmo“", [](const Widget& w) {
+            return w.cls.find("Button") != std::string::npos && w.text == "valmo";
+        });
         waitFor("6 Anwenden", "die Vorlagenliste", byName("styleList"));
         waitFor("6 Verwalten", "die Zeile „Test“", rowWith("Test"));
         snapshot("6-verwalten");
