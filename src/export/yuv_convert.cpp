@@ -17,7 +17,8 @@ constexpr int q13(double weight, double scale) {
 }
 
 // BT.709: Y' = 0.2126 R + 0.7152 G + 0.0722 B, Cb = (B − Y') / 1.8556, Cr = (R − Y') / 1.5748.
-constexpr double kR = 0.2126, kG = 0.7152, kB = 0.0722;
+// Green's weight is never needed: its coefficients are what red and blue leave over.
+constexpr double kR = 0.2126, kB = 0.0722;
 constexpr double kCb = 1.8556, kCr = 1.5748;
 
 // Luma: 219 (8-bit) or 876 (10-bit) steps over the 255 of the input. Green takes what rounding the
