@@ -467,7 +467,7 @@ TEST(ExportSheetInEditor, LeavingTheEditorClosesTheSheetWhileTheExportRunsOn) {
     testing::WindowFixture f;
     f.model->open(ChartKind::pie);
     f.model->setShowExport(true);
-    ASSERT_TRUE(testing::WindowFixture::settle());
+    testing::WindowFixture::settle();
     ExportSheet* sheet = f.window->content()->editor()->exportSheet();
     ASSERT_NE(sheet, nullptr);
 
@@ -484,12 +484,12 @@ TEST(ExportSheetInEditor, LeavingTheEditorClosesTheSheetWhileTheExportRunsOn) {
     ASSERT_TRUE(f.model->cancelFlag());
 
     QTest::keyClick(sheet, Qt::Key_Escape); // refused while running
-    ASSERT_TRUE(testing::WindowFixture::settle());
+    testing::WindowFixture::settle();
     EXPECT_TRUE(f.model->showExport());
     EXPECT_EQ(f.window->content()->editor()->exportSheet(), sheet);
 
     f.model->setShowExport(false); // as the way back to the start page does
-    ASSERT_TRUE(testing::WindowFixture::settle());
+    testing::WindowFixture::settle();
     EXPECT_EQ(f.window->content()->editor()->exportSheet(), nullptr);
     EXPECT_TRUE(f.model->cancelFlag()); // the export runs on
 

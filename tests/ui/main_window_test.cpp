@@ -108,7 +108,7 @@ TEST(MainWindow, OverviewClosesTheExportSheetAndReturnsToTheStartPage) {
     WindowFixture f;
     f.model->open(ChartKind::pie);
     f.window->exportAction()->trigger();
-    ASSERT_TRUE(WindowFixture::settle());
+    WindowFixture::settle();
     EditorView* editor = f.window->content()->editor();
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->exportSheet(), nullptr);
@@ -127,20 +127,20 @@ TEST(MainWindow, SheetsFollowTheirFlagsAndClosingOneClearsIt) {
     // Set on the start page, the flag takes effect once the editor shows.
     f.model->setShowExport(true);
     f.model->open(ChartKind::line);
-    ASSERT_TRUE(WindowFixture::settle());
+    WindowFixture::settle();
     EditorView* editor = f.window->content()->editor();
     ASSERT_NE(editor->exportSheet(), nullptr);
     editor->exportSheet()->reject(); // the user closes it
-    ASSERT_TRUE(WindowFixture::settle());
+    WindowFixture::settle();
     EXPECT_FALSE(f.model->showExport());
     EXPECT_EQ(editor->exportSheet(), nullptr);
 
     f.window->manageStylesAction()->trigger();
-    ASSERT_TRUE(WindowFixture::settle());
+    WindowFixture::settle();
     ASSERT_NE(editor->styleManagerSheet(), nullptr);
     EXPECT_TRUE(editor->styleManagerSheet()->isVisible());
     f.model->setShowStyles(false);
-    ASSERT_TRUE(WindowFixture::settle());
+    WindowFixture::settle();
     EXPECT_EQ(editor->styleManagerSheet(), nullptr);
 }
 

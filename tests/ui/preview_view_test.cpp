@@ -16,7 +16,7 @@ using testing::WindowFixture;
 TEST(PreviewView, ShowsTheFrameCentredOrSaysThatNothingIsValid) {
     WindowFixture f;
     f.model->open(ChartKind::pie);
-    ASSERT_TRUE(WindowFixture::settle());
+    WindowFixture::settle();
     PreviewView* preview = f.window->content()->editor()->previewView();
     const PreviewSizing s = preview->sizing();
     EXPECT_EQ(s, PreviewSizing::make(preview->width(), preview->height(), aspect(f.model->format()),
@@ -44,7 +44,7 @@ TEST(PreviewView, ShowsTheFrameCentredOrSaysThatNothingIsValid) {
 TEST(PreviewView, PresentsTheFramesTheHelperThreadDraws) {
     WindowFixture f;
     f.model->open(ChartKind::bar);
-    ASSERT_TRUE(WindowFixture::settle());
+    WindowFixture::settle();
     PreviewView* preview = f.window->content()->editor()->previewView();
     // Each clock step asks the helper for its frame; the preview shows it once it is finished.
     f.model->playback().seek(1.0);
@@ -54,7 +54,7 @@ TEST(PreviewView, PresentsTheFramesTheHelperThreadDraws) {
 TEST(PreviewView, AClickRestartsTheAnimation) {
     WindowFixture f;
     f.model->open(ChartKind::line);
-    ASSERT_TRUE(WindowFixture::settle());
+    WindowFixture::settle();
     Playback& clock = f.model->playback();
     clock.seek(2);
     ASSERT_FALSE(clock.isPlaying());

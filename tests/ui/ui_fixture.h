@@ -49,9 +49,11 @@ struct WindowFixture {
         window.reset();
         model.reset();
     }
-    // Lets queued calls, layouts and paints run (and deferred deletions happen); false when they did
-    // not within the bound.
-    [[nodiscard]] static bool settle() { return drainQueue(); }
+    // Lets queued calls, layouts and paints run (and deferred deletions happen); a failure of the
+    // test when they did not within the bound.
+    static void settle() {
+        if (!drainQueue()) ADD_FAILURE() << "the queued calls did not run";
+    }
 };
 
 } // namespace kelvaron::testing
