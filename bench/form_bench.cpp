@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -81,7 +82,10 @@ Form makeForm(const ChartConfig& config) {
     f.view->resize(420, 840);
     f.view->show();
     QApplication::setActiveWindow(f.view.get());
-    QTest::qWaitForWindowExposed(f.view.get());
+    if (!QTest::qWaitForWindowExposed(f.view.get(), 30000)) {
+        std::fputs("form_bench: the form did not come on screen\n", stderr);
+        std::exit(1);
+    }
     QCoreApplication::processEvents();
     return f;
 }

@@ -101,7 +101,9 @@ struct Moment {
 };
 
 void registerSample(const std::string& name, std::vector<Moment> moments) {
-    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+    for (const auto& size : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        // Plain names, not a structured binding: the lambda below captures them.
+        const int w = size.first, h = size.second;
         for (const Moment& moment : moments) {
             const std::string id =
                 name + "/" + std::to_string(w) + "x" + std::to_string(h) + "/" + moment.tag;

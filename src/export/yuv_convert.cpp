@@ -17,7 +17,8 @@ constexpr int q13(double weight, double scale) {
 }
 
 // BT.709: Y' = 0.2126 R + 0.7152 G + 0.0722 B, Cb = (B − Y') / 1.8556, Cr = (R − Y') / 1.5748.
-constexpr double kR = 0.2126, kG = 0.7152, kB = 0.0722;
+// Green's weight is never needed: its coefficients are what red and blue leave over.
+constexpr double kR = 0.2126, kB = 0.0722;
 constexpr double kCb = 1.8556, kCr = 1.5748;
 
 // Luma: 219 (8-bit) or 876 (10-bit) steps over the 255 of the input. Green takes what rounding the
@@ -60,23 +61,33 @@ constexpr int kTap0 = 8192 - kTap1 - kTap2 - kTap3;
 
 // The kernels twice: once for AVX2 (with the FMA and BMI extensions every AVX2 processor has), once
 // for the SSE2 every x86-64 processor has. The optimisation level of the whole library does not
-// vectorise loops, so these ask for it.
+// vectorise loops, so these ask for it. The pragmas are GCC's; clang knows neither, and there both
+// sets are built with the library's own options.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KELVARON_GCC_KERNELS 1
+#endif
+#if KELVARON_GCC_KERNELS
 #pragma GCC push_options
 #pragma GCC optimize("O3")
 #if defined(__x86_64__)
 #pragma GCC target("avx2,fma,bmi,bmi2")
 #endif
+#endif
 namespace yuv_avx2 {
 #include "export/yuv_convert_rows.inc"
 }
+#if KELVARON_GCC_KERNELS
 #pragma GCC pop_options
 
 #pragma GCC push_options
 #pragma GCC optimize("O3")
+#endif
 namespace yuv_sse2 {
 #include "export/yuv_convert_rows.inc"
 }
+#if KELVARON_GCC_KERNELS
 #pragma GCC pop_options
+#endif
 
 namespace {
 

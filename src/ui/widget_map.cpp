@@ -35,6 +35,8 @@ QJsonObject entry(const QWidget* w) {
         {"w", qRound(w->width() * ratio)},
         {"h", qRound(w->height() * ratio)},
     };
+    // An open menu, drop-down list or completer: it takes the keyboard while it is open.
+    if (w->isWindow() && w->windowType() == Qt::Popup) o["popup"] = true;
     if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
         o["text"] = button->text();
         o["checked"] = button->isChecked();

@@ -210,7 +210,7 @@ TEST(AppModel, AnEditStoresTheDocumentForItsKindRebuildsAndSavesHalfASecondAfter
     EXPECT_EQ(model.stored().at(ChartKind::bar).headline, "Stand 10");
     EXPECT_TRUE(model.isSavePending());
     EXPECT_FALSE(storedValue("kelvaron.config.bar.v1").isValid());
-    QTest::qWaitFor([&] { return !model.isSavePending(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSavePending(); }, 10000));
     EXPECT_EQ(storedDocument("kelvaron.config.bar.v1").value_or(ChartConfig()).headline, "Stand 10");
     EXPECT_FALSE(storedValue("kelvaron.config.v1").isValid()); // the pie document was not edited
 }
@@ -254,21 +254,28 @@ TEST(AppModel, ANewFontFamilyClearsTheFacesItLacksAndRunsTheHandlerAgain) {
 }
 
 TEST(AppModel, ATransparentBackgroundSwitchesTheCodecToProRes4444) {
-    FreshStores stores;
-    AppModel model({"kelvaron"});
-    ExportSettings settings = model.exportSettings();
-    settings.codec = ExportCodec::h264;
-    model.setExportSettings(settings);
-    model.saveNow();
-    ChartConfig c = model.config();
-    c.background = BackgroundMode::transparent;
-    model.setConfig(c);
-    EXPECT_EQ(model.exportSettings().codec, ExportCodec::prores4444);
-    EXPECT_EQ(model.exportSettings().resolution, settings.resolution);
-    EXPECT_EQ(model.availableCodecs(), std::vector{ExportCodec::prores4444});
-    model.saveNow();
-    auto stored = ExportSettings::fromJSON(nlohmann::json::parse(storedData("kelvaron.export.v1").value()));
-    EXPECT_EQ(stored.codec, ExportCodec::prores4444);
+    // From every codec but ProRes 4444, ProRes 422 HQ among them (not just "any ProRes"); the other
+    // three settings stay as they were.
+    for (ExportCodec codec : {ExportCodec::h264, ExportCodec::hevc, ExportCodec::prores422HQ}) {
+        SCOPED_TRACE(std::string(rawValue(codec)));
+        FreshStores stores;
+        AppModel model({"kelvaron"});
+        const ExportSettings settings{codec, ExportResolution::qhd1440, FrameRate::fps50,
+                                      AlphaMode::premultiplied};
+        model.setExportSettings(settings);
+        model.saveNow();
+        ChartConfig c = model.config();
+        c.background = BackgroundMode::transparent;
+        model.setConfig(c);
+        ExportSettings expected = settings;
+        expected.codec = ExportCodec::prores4444;
+        EXPECT_EQ(model.exportSettings(), expected);
+        EXPECT_EQ(model.availableCodecs(), std::vector{ExportCodec::prores4444});
+        model.saveNow();
+        const auto stored =
+            ExportSettings::fromJSON(nlohmann::json::parse(storedData("kelvaron.export.v1").value()));
+        EXPECT_EQ(stored, expected);
+    }
 }
 
 TEST(AppModel, AFormatChangeIsWrittenAtOnceRebuildsAndRestartsTheClock) {

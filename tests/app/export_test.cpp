@@ -21,8 +21,9 @@ ChartConfig lasting(ChartConfig c, double build, double hold) {
     return c;
 }
 
-void waitForResult(AppModel& model) {
-    QTest::qWaitFor([&] { return !model.cancelFlag() && !model.exportProgress(); }, 120000);
+// Waits for the export's result (the cancel flag and the progress both gone); false when it did not come.
+[[nodiscard]] bool waitForResult(AppModel& model) {
+    return QTest::qWaitFor([&] { return !model.cancelFlag() && !model.exportProgress(); }, 120000);
 }
 
 std::string frameHashes(const std::filesystem::path& file) {
@@ -106,7 +107,7 @@ TEST(Export, TheGateRefusesRowErrorsAndASecondExport) {
     model.startExport(dir / "zweite.mov");
     EXPECT_EQ(model.cancelFlag(), flag);
     flag->setValue(true);
-    waitForResult(model);
+    ASSERT_TRUE(waitForResult(model)) << "Das Ergebnis des Exports kam nicht.";
     EXPECT_FALSE(std::filesystem::exists(dir / "zweite.mov"));
 }
 
@@ -123,7 +124,7 @@ TEST(Export, AClipOfFiftyFramesIsWrittenWithFiftyProgressUpdates) {
     model.startExport(file);
     EXPECT_EQ(model.exportProgress(), 0.0);
     EXPECT_EQ(model.exportMessage(), std::nullopt);
-    waitForResult(model);
+    ASSERT_TRUE(waitForResult(model)) << "Das Ergebnis des Exports kam nicht.";
 
     EXPECT_EQ(model.exportMessage(), "Gespeichert: clip.mov");
     EXPECT_FALSE(model.exportFailed());
@@ -177,10 +178,10 @@ TEST(Export, CancellingEndsWithTheMessageAndWithoutAFile) {
         {ExportCodec::prores422HQ, ExportResolution::hd1080, FrameRate::fps25, AlphaMode::straight});
     const auto file = dir / "abbruch.mov";
     model.startExport(file);
-    QTest::qWaitFor([&] { return model.exportProgress().value_or(1) > 0.02; }, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.exportProgress().value_or(1) > 0.02; }, 60000));
     ASSERT_LT(model.exportProgress().value_or(1), 1.0);
     model.cancelFlag()->setValue(true);
-    waitForResult(model);
+    ASSERT_TRUE(waitForResult(model)) << "Das Ergebnis des Exports kam nicht.";
     EXPECT_EQ(model.exportMessage(), "Export abgebrochen.");
     EXPECT_FALSE(model.exportFailed());
     EXPECT_EQ(model.lastExportURL(), std::nullopt);
@@ -201,15 +202,15 @@ TEST(Export, EditsWhileAnExportRunsDoNotReachTheFile) {
     edited.segments[0].value = "70";
     model.setConfig(edited);
     model.setFormat(CanvasFormat::portrait);
-    waitForResult(model);
+    ASSERT_TRUE(waitForResult(model)) << "Das Ergebnis des Exports kam nicht.";
 
     model.setFormat(CanvasFormat::landscape);
     model.setConfig(original);
     model.startExport(dir / "b.mov");
-    waitForResult(model);
+    ASSERT_TRUE(waitForResult(model)) << "Das Ergebnis des Exports kam nicht.";
     model.setConfig(edited);
     model.startExport(dir / "c.mov");
-    waitForResult(model);
+    ASSERT_TRUE(waitForResult(model)) << "Das Ergebnis des Exports kam nicht.";
 
     const std::string a = frameHashes(dir / "a.mov");
     ASSERT_NE(a.find("0,"), std::string::npos) << a;
@@ -229,7 +230,7 @@ TEST(Export, ATransparentDocumentIsWrittenAsProRes4444WhateverCodecWasSet) {
     ASSERT_EQ(model.exportSettings().codec, ExportCodec::h264);
     model.startExport(dir / "alpha.mov");
     EXPECT_EQ(model.exportSettings().codec, ExportCodec::prores4444);
-    waitForResult(model);
+    ASSERT_TRUE(waitForResult(model)) << "Das Ergebnis des Exports kam nicht.";
     EXPECT_FALSE(model.exportFailed()) << model.exportMessage().value_or("");
     const nlohmann::json info = probe(dir / "alpha.mov");
     ASSERT_TRUE(info.contains("streams")) << info.dump();
@@ -244,7 +245,7 @@ TEST(Export, AFailureIsReportedAndFlagged) {
     model.setConfig(lasting(model.config(), 0.5, 0.5));
     model.setExportSettings(settings720());
     model.startExport(dir / "fehlt" / "clip.mov");
-    waitForResult(model);
+    ASSERT_TRUE(waitForResult(model)) << "Das Ergebnis des Exports kam nicht.";
     EXPECT_TRUE(model.exportFailed());
     ASSERT_TRUE(model.exportMessage());
     EXPECT_EQ(model.exportMessage()->rfind("Export konnte nicht starten: ", 0), 0u) << *model.exportMessage();
@@ -276,7 +277,7 @@ TEST(Export, TheModelGoingAwayCancelsAndWaitsForItsExport) {
         model.setConfig(lasting(model.config(), 2.7, 7.3));
         model.setExportSettings(settings720());
         model.startExport(file);
-        QTest::qWaitFor([&] { return model.exportProgress().value_or(0) > 0; }, 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.exportProgress().value_or(0) > 0; }, 60000));
     }
     // The thread has ended (ThreadSanitizer and the leak check see no thread outliving the model),
     // and the partial file is gone.

@@ -200,15 +200,16 @@ TEST(Operations, SavedStylesGetUniqueNamesAndMessages) {
     model.saveCurrentStyle("Blau");
     model.saveCurrentStyle("  \n");
     model.saveCurrentStyle("");
+    model.saveCurrentStyle("blau");  // case counts
     model.saveCurrentStyle(" Blau"); // a non-blank name is used as typed
     EXPECT_EQ(names(model),
-              (std::vector<std::string>{"Blau", "Blau (2)", "Vorlage", "Vorlage (2)", " Blau"}));
+              (std::vector<std::string>{"Blau", "Blau (2)", "Vorlage", "Vorlage (2)", "blau", " Blau"}));
     EXPECT_EQ(model.styleMessage(), "Vorlage „ Blau“ gespeichert.");
     EXPECT_EQ(model.appliedStyleID(), model.styles().back().id);
     EXPECT_EQ(model.appliedStyle(), model.styles().back());
     auto stored = StyleFile::decodeList(storedData("kelvaron.styles.v1").value_or(""));
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->size(), 5u);
+    EXPECT_EQ(stored->size(), 6u);
 }
 
 TEST(Operations, ApplyingUpdatingRenamingMovingAndDeletingStyles) {

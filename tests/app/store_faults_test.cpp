@@ -108,7 +108,9 @@ TEST(StoreFaults, UnreadableValuesGiveTheirDefaultsAndReadableOnesAreKept) {
             EXPECT_EQ(model.exportSettings(), ExportSettings{}) << k.name;
             EXPECT_NE(model.renderer(), nullptr) << k.name;
         }
-        if (k.unchanged) EXPECT_EQ(readText(storeFile()), k.file) << k.name;
+        if (k.unchanged) {
+            EXPECT_EQ(readText(storeFile()), k.file) << k.name;
+        }
         // The next start reads the same.
         AppModel again({"kelvaron"});
         EXPECT_EQ(again.stored().at(ChartKind::donut).headline,

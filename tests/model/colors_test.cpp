@@ -1,6 +1,7 @@
 // RGBColor's text forms and luminance, the two palette schemes and the document's colour rules.
 #include "model/chart_config.h"
 #include "model/palette.h"
+#include "support/threshold_color.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -71,14 +72,11 @@ TEST(RGBColor, LuminanceAndLightBackground) {
     EXPECT_NEAR((RGBColor{1, 0, 0}).luminance(), 0.2126, 1e-12);
     EXPECT_NEAR((RGBColor{0.02, 0.02, 0.02}).luminance(), 0.02 / 12.92, 1e-12);
 
-    // A grey whose luminance is exactly 0.35: the component c with ((c + 0.055) / 1.055)^2.4 = 0.35.
-    const double c = 1.055 * std::pow(0.35, 1 / 2.4) - 0.055;
-    RGBColor threshold{c, c, c};
-    ASSERT_NEAR(threshold.luminance(), 0.35, 1e-15);
-    while (threshold.luminance() > 0.35)
-        threshold.r = threshold.g = threshold.b = std::nextafter(threshold.r, 0.0);
-    while (threshold.luminance() < 0.35)
-        threshold.r = threshold.g = threshold.b = std::nextafter(threshold.r, 1.0);
+    const RGBColor threshold = kelvaron::testing::luminanceThresholdColor;
+    ASSERT_EQ(threshold.luminance(), 0.35);
+    RGBColor above = threshold; // the next lighter colour: green two steps of the last place up
+    above.g = std::nextafter(std::nextafter(above.g, 1.0), 1.0);
+    ASSERT_GT(above.luminance(), 0.35);
 
     struct Case {
         BackgroundMode mode;
@@ -91,19 +89,14 @@ TEST(RGBColor, LuminanceAndLightBackground) {
         {BackgroundMode::transparent, {1, 1, 1}, false},
         {BackgroundMode::custom, RGBColor::fromHex("#1C3A3E"), false},
         {BackgroundMode::custom, RGBColor::fromHex("#F0F0F0"), true},
-        {BackgroundMode::custom, threshold, threshold.luminance() > 0.35},
+        {BackgroundMode::custom, threshold, false}, // exactly at the threshold counts as dark
+        {BackgroundMode::custom, above, true},
     };
     for (const Case& k : cases) {
         ChartConfig config;
         config.background = k.mode;
         config.customBackground = k.custom;
         EXPECT_EQ(config.isLightBackground(), k.light) << rawValue(k.mode) << " " << k.custom.hex();
-    }
-    if (threshold.luminance() == 0.35) {
-        ChartConfig config;
-        config.background = BackgroundMode::custom;
-        config.customBackground = threshold;
-        EXPECT_FALSE(config.isLightBackground());
     }
 }
 

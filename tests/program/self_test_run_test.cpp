@@ -8,12 +8,14 @@
 #include "support/destinations.h"
 #include "support/png_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
+#include <string>
+#include <string_view>
 
 using namespace kelvaron;
 using namespace kelvaron::testing;
@@ -69,6 +71,34 @@ const std::vector<VideoExpectation> kVideos = {
     {"v_hoch_linie_hevc_4k50.mp4", "hevc", "Main", 2160, 3840, "50/1", 250, "yuv420p"},
 };
 
+bool allDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The line with the only figures that vary masked as "#": the seconds of a video line
+// ("v_<name>: OK in <digits>.<digit> s") and the count of the machine's font families (from 1 on).
+std::string maskedFigures(const std::string& line) {
+    const std::string okIn = ": OK in ", families = "Schriftfamilien verfügbar: ";
+    const size_t at = line.find(okIn);
+    if (line.starts_with("v_") && line.ends_with(" s") && at != std::string::npos && at > 2) {
+        const std::string_view name = std::string_view(line).substr(2, at - 2);
+        const std::string_view figure =
+            std::string_view(line).substr(at + okIn.size(), line.size() - 2 - (at + okIn.size()));
+        const size_t dot = figure.find('.');
+        const bool nameOk = std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        });
+        if (nameOk && dot != std::string_view::npos && allDigits(figure.substr(0, dot)) &&
+            figure.size() == dot + 2 && allDigits(figure.substr(dot + 1)))
+            return line.substr(0, at + okIn.size()) + "# s";
+    }
+    if (line.starts_with(families)) {
+        const std::string_view count = std::string_view(line).substr(families.size());
+        if (allDigits(count) && count[0] != '0') return families + "#";
+    }
+    return line;
+}
+
 void checkReport(const ProgramRun& run) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
@@ -109,14 +139,8 @@ void checkReport(const ProgramRun& run) {
         "v_hoch_balken_prores4444_alpha: OK in # s",
         "v_hoch_linie_hevc_4k50: OK in # s",
     };
-    // The timings and the count of the machine's font families are the only figures that vary.
-    const std::regex timing(R"(^(v_[a-z0-9_]+: OK in )[0-9]+\.[0-9]( s)$)");
-    const std::regex families(R"(^(Schriftfamilien verfügbar: )[1-9][0-9]*$)");
     std::vector<std::string> actual;
-    for (const std::string& line : lines(run.out)) {
-        std::string masked = std::regex_replace(line, timing, "$1#$2");
-        actual.push_back(std::regex_replace(masked, families, "$1#"));
-    }
+    for (const std::string& line : lines(run.out)) actual.push_back(maskedFigures(line));
     EXPECT_EQ(actual, expected);
     EXPECT_TRUE(!run.out.empty() && run.out.back() == '\n');
 }
@@ -306,17 +330,20 @@ TEST(SelfTestRun, OntoAFullDiskAndPlantedNames) {
             ++clipsMissing;
             EXPECT_NE(missing[name].find("(kein Speicherplatz frei)"), std::string::npos) << missing[name];
             // A clip that did not fit leaves what was there: the good old file, or nothing.
-            if (name == "v_h264.mp4")
+            if (name == "v_h264.mp4") {
                 EXPECT_TRUE(readFile(file) == kOldContents);
-            else
+            } else {
                 EXPECT_FALSE(std::filesystem::exists(file));
+            }
             continue;
         }
         const nlohmann::json info = probe(file);
         ASSERT_TRUE(info.contains("streams") && info["streams"].size() == 1);
-        for (const auto& video : kVideos)
-            if (video.file == name)
+        for (const auto& video : kVideos) {
+            if (video.file == name) {
                 EXPECT_EQ(info["streams"][0].value("nb_read_packets", ""), std::to_string(video.frames));
+            }
+        }
     }
     EXPECT_GT(clipsMissing, 0u);
     EXPECT_EQ(missing.size(), 2 + clipsMissing) << run.err;

@@ -120,6 +120,22 @@ TEST_F(LabelFittingTest, ThreeLinesOnlyWhenTheyAllowALargerSize) {
     EXPECT_EQ(roomy.size, 30);
 }
 
+TEST_F(LabelFittingTest, TiesGoToTheFirstThreeLineSplitAndToTwoLines) {
+    // Five equal words: the balanced two lines are "Rad Rad" / "Rad Rad Rad". Three lines are
+    // narrowest with "Rad Rad" as the widest, which the splits after words 1 and 3, 2 and 3, and
+    // 2 and 4 all give: the first of them wins.
+    const std::string text = "Rad Rad Rad Rad Rad";
+    const double room = width("Rad Rad", 30) + 0.5;
+    auto three = fitLines(text, TextRole::labels, 40, 30, room, true, true, config);
+    EXPECT_EQ(three.lines, (Lines{"Rad", "Rad Rad", "Rad Rad"}));
+    EXPECT_EQ(three.size, 30);
+
+    // So narrow that two and three lines both end at the floor 16: at equal sizes two lines win.
+    auto floor = fitLines(text, TextRole::labels, 40, 30, 1, true, true, config);
+    EXPECT_EQ(floor.lines, (Lines{"Rad Rad", "Rad Rad Rad"}));
+    EXPECT_EQ(floor.size, 16);
+}
+
 TEST_F(LabelFittingTest, AwkwardSizesEndWithoutHanging) {
     const double inf = std::numeric_limits<double>::infinity(),
                  nan = std::numeric_limits<double>::quiet_NaN();

@@ -277,6 +277,29 @@ TEST(LineSmoothTest, MonotoneDataGiveMonotoneSamplesEvenWithSteepSteps) {
     EXPECT_TRUE(monotone(out, 0, out.size() - 1, -1));
 }
 
+TEST(LineSmoothTest, TangentsOutsideTheCircleOfRadiusThreeAreScaledOntoIt) {
+    // Secants 0.1 and 0.6: tangents 0.1, 0.35 and 0.6. On the first interval a = 1, b = 3.5 lie
+    // just outside the circle of radius 3 (a² + b² = 13.25) and are scaled by 3 / √13.25; the
+    // second interval (a = 0.48…, b = 1) takes the scaled middle tangent as it is. The middle sample
+    // of each interval shows the tangents used.
+    const std::vector<Point> data{{0, 100}, {100, 110}, {200, 170}};
+    const auto out = LineLayoutEngine::smooth(data, 1000);
+    ASSERT_EQ(out.size(), 49u);
+    const double tau = 3 / std::sqrt(13.25);
+    const double m0 = tau * 1 * 0.1, m1 = tau * 3.5 * 0.1, m2 = 0.6;
+    // Hermite at s = 0.5: (p0 + p1) / 2 + dx × (m_k − m_k+1) / 8.
+    EXPECT_NEAR(out[12].y, (100 + 110) / 2.0 + 100 * (m0 - m1) / 8, 1e-9);
+    EXPECT_NEAR(out[36].y, (110 + 170) / 2.0 + 100 * (m1 - m2) / 8, 1e-9);
+
+    // A third secant of 2.94 makes the third tangent 1.77 (b = 2.95 on the second interval): with
+    // the first interval's scaled tangent the second stays inside the circle (a² + b² = 8.93), with
+    // the unscaled one it would not (9.04). So the scaled tangent enters the next interval.
+    const std::vector<Point> longer{{0, 100}, {100, 110}, {200, 170}, {300, 464}};
+    const auto on = LineLayoutEngine::smooth(longer, 1000);
+    ASSERT_EQ(on.size(), 73u);
+    EXPECT_NEAR(on[36].y, (110 + 170) / 2.0 + 100 * (m1 - 1.77) / 8, 1e-9);
+}
+
 TEST(LineSmoothTest, AFlatPairStaysFlat) {
     const std::vector<Point> data{{0, 700}, {100, 300}, {200, 300}, {300, 650}};
     const auto out = LineLayoutEngine::smooth(data, 1000);

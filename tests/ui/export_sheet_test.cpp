@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,10 +28,8 @@ namespace {
 using testing::ScratchDir;
 
 // Runs the event loop until `done` holds or a generous bound passes (a bound, not a timing check).
-template <typename F> bool waitFor(F done, int boundMs = 60000) {
-    QDeadlineTimer deadline(boundMs);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+template <typename F> [[nodiscard]] bool waitFor(F done, int boundMs = 60000) {
+    return QTest::qWaitFor(done, boundMs);
 }
 
 // Answers the next destination dialog from inside its own event loop: with `path`, or cancels it

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -36,10 +37,8 @@ public slots:
 };
 
 // Runs the event loop until `done` holds or a generous bound passes (a bound, not a timing check).
-template <typename F> bool waitFor(F done) {
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+template <typename F> [[nodiscard]] bool waitFor(F done) {
+    return QTest::qWaitFor(done, 30000);
 }
 
 // A dbus-daemon of our own, so the test never reaches a real desktop session.
@@ -47,8 +46,8 @@ class PrivateBus {
 public:
     PrivateBus() {
         daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!daemon_.waitForStarted(5000)) return;
-        QDeadlineTimer deadline(5000);
+        if (!daemon_.waitForStarted(30000)) return;
+        QDeadlineTimer deadline(30000);
         while (!daemon_.canReadLine() && !deadline.hasExpired()) daemon_.waitForReadyRead(100);
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }

@@ -77,9 +77,22 @@ TEST_F(FontPicker, SearchIsTrimmedAndCaseInsensitive) {
         std::vector<int> rows;
     };
     const Case cases[] = {
-        {"", {0, 1, 2, 3}}, {" \t ", {0, 1, 2, 3}}, {" sans ", {0, 2}}, {"SERIF", {1}},
-        {"anzeige", {3}},   {"grotesk", {3}},       {"\nsans", {}}, // line breaks are not trimmed
+        {"", {0, 1, 2, 3}},
+        {" \t ", {0, 1, 2, 3}},
+        {" sans ", {0, 2}},
+        {"SERIF", {1}},
+        {"anzeige", {3}},
+        {"grotesk", {3}},
+        {"\nsans", {}}, // line breaks are not trimmed
         {"Fraktur", {}},
+        // A blank or tab outside the name: found only once trimmed ("Source Sans Pro" has no blank
+        // before "Source" and none after "Pro"; "DejaVu Serif" no tab before "Serif").
+        {" source", {0}},
+        {"pro ", {0}},
+        {"\tserif", {1}},
+        {"serif\t", {1}},
+        {" \tmono\t ", {2}},
+        {"sans pro", {0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(filteredFamilies(families, c.search), c.rows) << c.search.toStdString();

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -143,9 +142,7 @@ TEST_F(EditingTest, DraggingASliderWritesEachStepOnceAndTheStoreOnceAfterwards) 
     store.sync();
     EXPECT_EQ(store.value(key).toByteArray(), storedBefore);
     EXPECT_TRUE(model->isSavePending());
-    QDeadlineTimer deadline(5000);
-    while (model->isSavePending() && !deadline.hasExpired()) QTest::qWait(20);
-    EXPECT_FALSE(model->isSavePending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isSavePending(); }, 30000));
     store.sync();
     const QByteArray storedAfter = store.value(key).toByteArray();
     EXPECT_NE(storedAfter, storedBefore);

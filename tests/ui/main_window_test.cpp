@@ -83,6 +83,18 @@ TEST(MainWindow, MenuEnablingFollowsTheScreenAndTheRows) {
     f.model->setConfig(fixed);
     EXPECT_TRUE(w.exportAction()->isEnabled());
     EXPECT_TRUE(w.content()->editor()->exportButton()->isEnabled());
+
+    // A pie whose rows add up to 95: the rows parse (the preview draws them) but the sum is an
+    // error, and an error blocks the export as well.
+    w.kindAction(ChartKind::pie)->trigger();
+    ChartConfig short95 = f.model->config();
+    ASSERT_EQ(short95.segments.size(), 3u);
+    short95.segments[2].value = "5";
+    f.model->setConfig(short95);
+    ASSERT_TRUE(f.model->validation().parsed.has_value());
+    ASSERT_FALSE(f.model->validation().errors.empty());
+    EXPECT_FALSE(w.exportAction()->isEnabled());
+    EXPECT_FALSE(w.content()->editor()->exportButton()->isEnabled());
 }
 
 TEST(MainWindow, FormatItemsFollowAndSetTheFormat) {

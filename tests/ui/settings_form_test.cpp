@@ -1,6 +1,7 @@
 // The settings form as a whole: which rows show for which document, the words of the kinds, the
 // data section's buttons, sum and lines, the reset, and following the model's changes.
 #include "form_fixture.h"
+#include "support/threshold_color.h"
 #include "ui/settings/animation_section.h"
 #include "ui/settings/color_well.h"
 #include "ui/settings/data_section.h"
@@ -190,25 +191,33 @@ TEST_F(FormTest, RowsShowForTheirKindsAndSettings) {
 }
 
 TEST_F(FormTest, LuminanceExactlyAtTheThresholdIsNotLight) {
-    // Find a grey whose luminance is exactly 0.35 as the document computes it, by bisection on the
-    // component; the note follows the document's own rule at the boundary.
-    double lo = 0, hi = 1;
-    for (int i = 0; i < 200; ++i) {
-        const double mid = (lo + hi) / 2;
-        (RGBColor{mid, mid, mid}.luminance() > 0.35 ? hi : lo) = mid;
-    }
-    const RGBColor atThreshold{lo, lo, lo};
-    ASSERT_LE(atThreshold.luminance(), 0.35);
+    const RGBColor atThreshold = luminanceThresholdColor;
+    ASSERT_EQ(atThreshold.luminance(), 0.35);
     show(ChartKind::pie, [&](ChartConfig& c) {
         c.background = BackgroundMode::custom;
         c.customBackground = atThreshold;
     });
     EXPECT_FALSE(visible(view->backgroundSection()->lightNote()));
+    RGBColor lighter = atThreshold;
+    lighter.g = 0.34;
+    ASSERT_GT(lighter.luminance(), 0.35);
     show(ChartKind::pie, [&](ChartConfig& c) {
         c.background = BackgroundMode::custom;
-        c.customBackground = RGBColor{hi, hi, hi};
+        c.customBackground = lighter;
     });
     EXPECT_TRUE(visible(view->backgroundSection()->lightNote()));
+}
+
+// The rows of the section "Texte" that only the kinds with axes have.
+TEST_F(FormTest, LabelValueAndUnitRowsForBarColumnLineAndArea) {
+    for (ChartKind kind : allChartKinds) {
+        show(kind);
+        const bool axes = !isCircular(kind);
+        EXPECT_EQ(visible(view->textSection()->unit()), axes) << rawValue(kind);
+        EXPECT_EQ(visible(view->textSection()->showLabels()), axes) << rawValue(kind);
+        EXPECT_EQ(visible(view->textSection()->showValues()), axes) << rawValue(kind);
+        EXPECT_EQ(visible(view->textSection()->showLegend()), !axes) << rawValue(kind);
+    }
 }
 
 TEST_F(FormTest, WordsOfEveryKind) {

@@ -4,6 +4,7 @@
 #include "model/palette.h"
 #include "model/style_file.h"
 #include "render/fonts.h"
+#include "support/threshold_color.h"
 #include "ui/settings/form_style.h"
 #include "ui/settings_view.h"
 #include "ui/style_manager_sheet.h"
@@ -114,6 +115,9 @@ TEST_F(StyleViews, SwatchesShowAtMostFiveOwnColoursElseFourOfTheScheme) {
     EXPECT_EQ(StyleSwatches::colors(custom), Palette::colors(4, true, std::string_view("valmo")));
     EXPECT_NE(StyleSwatches::colors(custom), Palette::colors(4, false, std::string_view("valmo")));
     EXPECT_EQ(StyleSwatches::tileColor(custom).rgb(), QColor::fromRgbF(0.735f, 0.735f, 0.735f).rgb());
+    // Exactly at luminance 0.35 the background still counts as dark.
+    custom.customBackground = testing::luminanceThresholdColor;
+    EXPECT_EQ(StyleSwatches::colors(custom), Palette::colors(4, false, std::string_view("valmo")));
 
     ChartStyle clear = styleNamed("klar", [](ChartStyle& s) { s.background = BackgroundMode::transparent; });
     const QColor tile = StyleSwatches::tileColor(clear);
