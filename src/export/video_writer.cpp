@@ -21,6 +21,7 @@ extern "C" {
 
 #include "export/encoder_policy.h"
 #include "export/export_error.h"
+#include "export/ffmpeg_reason.h"
 #include "export/prores_strips.h"
 #include "model/german_reason.h"
 

@@ -1,7 +1,7 @@
-// germanReason: the German words for why a file-system, memory or system call failed, and for the
-// error codes of FFmpeg, as every message that names a file or a failed step shows them (font
-// import, picture and style files, videos, the batch modes, the settings stores). The one table of
-// reasons: no English text of the system or of a library reaches the user.
+// germanReason: the German words for why a file-system, memory or system call failed, as every message that
+// names a file or a failed step shows them (font import, picture and style files, videos, the batch modes,
+// the settings stores). The one table of reasons: no English text of the system or of a library reaches the
+// user.
 #pragma once
 
 #include <exception>
@@ -16,10 +16,6 @@ std::string germanReason(std::error_code ec);
 
 // The same for a value of errno.
 std::string germanReasonForErrno(int error);
-
-// The same for an FFmpeg return code (AVERROR(errno) or one of FFmpeg's own codes); an unknown code
-// is "FFmpeg-Fehler" with its number.
-std::string germanReasonForFFmpeg(int code);
 
 // The reason an exception carries: memory exhaustion and system errors (std::system_error, which
 // std::filesystem and the thread library throw with English texts) from the table, the program's

@@ -184,9 +184,15 @@ TEST(MenuShortcuts, WorkFromEveryPlaceThatHoldsTheFocus) {
             QTest::keyClick(target, s.keys.key(), s.keys.keyboardModifiers());
             WindowFixture::settle();
             EXPECT_EQ(triggered.count(), 1);
-            if (s.keys.key() == Qt::Key_E) EXPECT_TRUE(w.model->showExport());
-            if (s.keys.key() == Qt::Key_P) EXPECT_NE(w.model->playback().isPlaying(), wasPlaying);
-            if (s.keys.key() == Qt::Key_0) EXPECT_FALSE(w.model->screen().has_value());
+            if (s.keys.key() == Qt::Key_E) {
+                EXPECT_TRUE(w.model->showExport());
+            }
+            if (s.keys.key() == Qt::Key_P) {
+                EXPECT_NE(w.model->playback().isPlaying(), wasPlaying);
+            }
+            if (s.keys.key() == Qt::Key_0) {
+                EXPECT_FALSE(w.model->screen().has_value());
+            }
             w.model->setShowExport(false);
             WindowFixture::settle();
         }
