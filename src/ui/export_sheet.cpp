@@ -120,6 +120,44 @@ template <typename T> void selectValue(QComboBox* picker, T value) {
     picker->setCurrentIndex(picker->findData(static_cast<int>(value)));
 }
 
+QLabel* makeTitle(QWidget* parent) {
+    auto* title = new QLabel(QStringLiteral("Video exportieren"), parent);
+    QFont titleFont = Theme::font(Theme::TextStyle::title2, title->font());
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    return title;
+}
+
+QComboBox* makePicker(const QString& name, QWidget* parent) {
+    auto* picker = new QComboBox(parent);
+    picker->setObjectName(name);
+    return picker;
+}
+
+QLabel* makeValueLabel(const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    // A focused button does not take Return for itself: Return is for the default button.
+    button->setAutoDefault(false);
+    return button;
+}
+
+// A choice in `picker` is written to the model's export settings at once.
+template <typename T>
+void writeChoice(QComboBox* picker, T ExportSettings::*field, AppModel& model, QObject* context) {
+    QObject::connect(picker, &QComboBox::activated, context, [picker, field, &model](int index) {
+        ExportSettings settings = model.exportSettings();
+        settings.*field = itemValue<T>(picker, index);
+        model.setExportSettings(settings);
+    });
+}
+
 } // namespace
 
 ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
@@ -133,6 +171,7 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
 }
 
 void ExportSheet::buildLayout() {
+    // The sheet takes the size of its content: fixed in width, as tall as the rows shown.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -140,19 +179,22 @@ void ExportSheet::buildLayout() {
     content->setFixedWidth(sheetWidth);
     outer->addWidget(content);
 
+    // Top to bottom, which is also the order of the keyboard focus.
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(sheetInset, sheetInset, sheetInset, sheetInset);
     column->setSpacing(sheetSpacing);
+    column->addWidget(makeTitle(content));
+    column->addWidget(buildForm(content));
+    column->addWidget(buildProgressRow(content));
+    column->addWidget(buildResultRow(content));
+    column->addLayout(buildButtonRow(content));
+    connectControls();
+}
 
-    auto* title = new QLabel(QStringLiteral("Video exportieren"), content);
-    QFont titleFont = Theme::font(Theme::TextStyle::title2, title->font());
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    column->addWidget(title);
-
+QWidget* ExportSheet::buildForm(QWidget* parent) {
     // The form, framed as one group like a grouped settings form; captions span the whole row
     // under their control.
-    auto* frame = new QFrame(content);
+    auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("exportForm"));
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setAutoFillBackground(true);
@@ -164,15 +206,26 @@ void ExportSheet::buildLayout() {
     rows->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
-    codecPicker_ = new QComboBox(frame);
-    codecPicker_->setObjectName(QStringLiteral("codecPicker"));
+    addCodecRows(rows, frame);
+    addAlphaRows(rows, frame);
+    addResolutionRow(rows, frame);
+    addFormatRows(rows, frame);
+    addFrameRateRow(rows, frame);
+    addLengthRow(rows, frame);
+    return frame;
+}
+
+void ExportSheet::addCodecRows(QFormLayout* rows, QWidget* frame) {
+    // The codecs the document can use change with it: refreshForm fills the picker.
+    codecPicker_ = makePicker(QStringLiteral("codecPicker"), frame);
     rows->addRow(QStringLiteral("Format"), codecPicker_);
     codecCaption_ = form::makeNoteLabel({}, frame);
     codecCaption_->setObjectName(QStringLiteral("codecCaption"));
     rows->addRow(codecCaption_);
+}
 
-    alphaPicker_ = new QComboBox(frame);
-    alphaPicker_->setObjectName(QStringLiteral("alphaPicker"));
+void ExportSheet::addAlphaRows(QFormLayout* rows, QWidget* frame) {
+    alphaPicker_ = makePicker(QStringLiteral("alphaPicker"), frame);
     for (AlphaMode mode : allAlphaModes) alphaPicker_->addItem(qs(optionText(mode)), static_cast<int>(mode));
     alphaLabel_ = new QLabel(QStringLiteral("Alpha-Kanal"), frame);
     rows->addRow(alphaLabel_, alphaPicker_);
@@ -183,41 +236,46 @@ void ExportSheet::buildLayout() {
                             frame);
     alphaCaption_->setObjectName(QStringLiteral("alphaCaption"));
     rows->addRow(alphaCaption_);
+}
 
-    resolutionPicker_ = new QComboBox(frame);
-    resolutionPicker_->setObjectName(QStringLiteral("resolutionPicker"));
+void ExportSheet::addResolutionRow(QFormLayout* rows, QWidget* frame) {
+    // The titles name the frame size, which follows the canvas format: refreshForm writes them.
+    resolutionPicker_ = makePicker(QStringLiteral("resolutionPicker"), frame);
     for (ExportResolution resolution : allExportResolutions)
         resolutionPicker_->addItem({}, static_cast<int>(resolution));
     rows->addRow(QStringLiteral("Auflösung"), resolutionPicker_);
+}
 
-    formatValue_ = new QLabel(frame);
-    formatValue_->setObjectName(QStringLiteral("formatValue"));
+void ExportSheet::addFormatRows(QFormLayout* rows, QWidget* frame) {
+    formatValue_ = makeValueLabel(QStringLiteral("formatValue"), frame);
     rows->addRow(QStringLiteral("Bildformat"), formatValue_);
     rows->addRow(
         form::makeNoteLabel(QStringLiteral("Das Bildformat wechselst du in der Werkzeugleiste oder in der "
                                            "Übersicht."),
                             frame));
+}
 
-    frameRatePicker_ = new QComboBox(frame);
-    frameRatePicker_->setObjectName(QStringLiteral("frameRatePicker"));
+void ExportSheet::addFrameRateRow(QFormLayout* rows, QWidget* frame) {
+    frameRatePicker_ = makePicker(QStringLiteral("frameRatePicker"), frame);
     for (FrameRate rate : allFrameRates)
         frameRatePicker_->addItem(qs(optionText(rate)), static_cast<int>(rate));
     rows->addRow(QStringLiteral("Bildrate (fps)"), frameRatePicker_);
+}
 
-    lengthValue_ = new QLabel(frame);
-    lengthValue_->setObjectName(QStringLiteral("lengthValue"));
+void ExportSheet::addLengthRow(QFormLayout* rows, QWidget* frame) {
+    lengthValue_ = makeValueLabel(QStringLiteral("lengthValue"), frame);
     lengthValue_->setFont(form::monospacedDigitsFont(lengthValue_->font()));
     rows->addRow(QStringLiteral("Länge"), lengthValue_);
-    column->addWidget(frame);
+}
 
+QWidget* ExportSheet::buildProgressRow(QWidget* parent) {
     // Progress: label above a determinate bar.
-    progressRow_ = new QWidget(content);
+    progressRow_ = new QWidget(parent);
     progressRow_->setObjectName(QStringLiteral("progressRow"));
     auto* progress = new QVBoxLayout(progressRow_);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(4);
-    progressLabel_ = new QLabel(progressRow_);
-    progressLabel_->setObjectName(QStringLiteral("progressLabel"));
+    progressLabel_ = makeValueLabel(QStringLiteral("progressLabel"), progressRow_);
     progressLabel_->setFont(form::monospacedDigitsFont(progressLabel_->font()));
     progressBar_ = new QProgressBar(progressRow_);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
@@ -225,67 +283,50 @@ void ExportSheet::buildLayout() {
     progressBar_->setTextVisible(false);
     progress->addWidget(progressLabel_);
     progress->addWidget(progressBar_);
-    column->addWidget(progressRow_);
+    return progressRow_;
+}
 
+QWidget* ExportSheet::buildResultRow(QWidget* parent) {
     // Result of the last export: icon and message in green or red.
-    resultRow_ = new QWidget(content);
+    resultRow_ = new QWidget(parent);
     resultRow_->setObjectName(QStringLiteral("resultRow"));
     auto* result = new QHBoxLayout(resultRow_);
     result->setContentsMargins(0, 0, 0, 0);
     result->setSpacing(6);
-    resultIcon_ = new QLabel(resultRow_);
-    resultIcon_->setObjectName(QStringLiteral("resultIcon"));
+    resultIcon_ = makeValueLabel(QStringLiteral("resultIcon"), resultRow_);
     resultIcon_->setFixedSize(resultIconSize, resultIconSize);
-    resultText_ = new QLabel(resultRow_);
-    resultText_->setObjectName(QStringLiteral("resultText"));
+    resultText_ = makeValueLabel(QStringLiteral("resultText"), resultRow_);
     resultText_->setWordWrap(true);
     resultText_->setTextFormat(Qt::PlainText);
     result->addWidget(resultIcon_, 0, Qt::AlignTop);
     result->addWidget(resultText_, 1);
-    column->addWidget(resultRow_);
+    return resultRow_;
+}
 
+QLayout* ExportSheet::buildButtonRow(QWidget* parent) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    revealButton_ = new QPushButton(QStringLiteral("Im Dateimanager zeigen"), content);
-    revealButton_->setObjectName(QStringLiteral("revealButton"));
-    cancelButton_ = new QPushButton(QStringLiteral("Abbrechen"), content);
-    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-    closeButton_ = new QPushButton(QStringLiteral("Schließen"), content);
-    closeButton_->setObjectName(QStringLiteral("closeButton"));
-    exportButton_ = new QPushButton(QStringLiteral("Exportieren …"), content);
-    exportButton_->setObjectName(QStringLiteral("exportButton"));
+    revealButton_ =
+        makeButton(QStringLiteral("Im Dateimanager zeigen"), QStringLiteral("revealButton"), parent);
+    cancelButton_ = makeButton(QStringLiteral("Abbrechen"), QStringLiteral("cancelButton"), parent);
+    closeButton_ = makeButton(QStringLiteral("Schließen"), QStringLiteral("closeButton"), parent);
+    exportButton_ = makeButton(QStringLiteral("Exportieren …"), QStringLiteral("exportButton"), parent);
     // Return belongs to "Exportieren …" alone, whichever control has the focus; Escape reaches
     // reject(), which is what "Schließen" does.
-    for (QPushButton* button : {revealButton_, cancelButton_, closeButton_}) button->setAutoDefault(false);
-    exportButton_->setAutoDefault(false);
     exportButton_->setDefault(true);
     buttons->addWidget(revealButton_);
     buttons->addStretch(1);
     buttons->addWidget(cancelButton_);
     buttons->addWidget(closeButton_);
     buttons->addWidget(exportButton_);
-    column->addLayout(buttons);
+    return buttons;
+}
 
-    connect(codecPicker_, &QComboBox::activated, this, [this](int index) {
-        ExportSettings settings = model_.exportSettings();
-        settings.codec = itemValue<ExportCodec>(codecPicker_, index);
-        model_.setExportSettings(settings);
-    });
-    connect(alphaPicker_, &QComboBox::activated, this, [this](int index) {
-        ExportSettings settings = model_.exportSettings();
-        settings.alphaMode = itemValue<AlphaMode>(alphaPicker_, index);
-        model_.setExportSettings(settings);
-    });
-    connect(resolutionPicker_, &QComboBox::activated, this, [this](int index) {
-        ExportSettings settings = model_.exportSettings();
-        settings.resolution = itemValue<ExportResolution>(resolutionPicker_, index);
-        model_.setExportSettings(settings);
-    });
-    connect(frameRatePicker_, &QComboBox::activated, this, [this](int index) {
-        ExportSettings settings = model_.exportSettings();
-        settings.frameRate = itemValue<FrameRate>(frameRatePicker_, index);
-        model_.setExportSettings(settings);
-    });
+void ExportSheet::connectControls() {
+    writeChoice(codecPicker_, &ExportSettings::codec, model_, this);
+    writeChoice(alphaPicker_, &ExportSettings::alphaMode, model_, this);
+    writeChoice(resolutionPicker_, &ExportSettings::resolution, model_, this);
+    writeChoice(frameRatePicker_, &ExportSettings::frameRate, model_, this);
     connect(revealButton_, &QPushButton::clicked, this, [this] {
         if (const auto& file = model_.lastExportURL())
             revealInFileManager(QString::fromStdString(file->string()), this, QDBusConnection::sessionBus(),

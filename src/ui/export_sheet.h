@@ -5,7 +5,9 @@
 #include <QDialog>
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QPushButton;
 class QWidget;
@@ -38,6 +40,19 @@ protected:
 
 private:
     void buildLayout();
+    // The parts of the sheet, top to bottom; each makes its widgets in the order of the focus.
+    QWidget* buildForm(QWidget* parent);
+    void addCodecRows(QFormLayout* rows, QWidget* frame);
+    void addAlphaRows(QFormLayout* rows, QWidget* frame);
+    void addResolutionRow(QFormLayout* rows, QWidget* frame);
+    void addFormatRows(QFormLayout* rows, QWidget* frame);
+    void addFrameRateRow(QFormLayout* rows, QWidget* frame);
+    void addLengthRow(QFormLayout* rows, QWidget* frame);
+    QWidget* buildProgressRow(QWidget* parent);
+    QWidget* buildResultRow(QWidget* parent);
+    QLayout* buildButtonRow(QWidget* parent);
+    // Choices and buttons act on the model.
+    void connectControls();
     void connectModel();
     // The form follows the document, the format and the export settings.
     void refreshForm();

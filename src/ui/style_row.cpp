@@ -128,15 +128,20 @@ std::string StyleRow::summary(const ChartStyle& style) {
 StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
     : QWidget(parent), model_(model), style_(std::move(style)) {
     const bool isDefault = model_.defaultStyleID() && *model_.defaultStyleID() == style_.id;
-    const auto& list = model_.styles();
-    const bool first = !list.empty() && list.front().id == style_.id;
-    const bool last = !list.empty() && list.back().id == style_.id;
 
+    // Left to right, which is also the order of the keyboard focus.
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
     row->addWidget(new StyleSwatches(style_, this));
+    row->addLayout(buildText(isDefault), 1);
+    row->addSpacing(8);
+    row->addWidget(buildApplyButton());
+    row->addWidget(buildActionsButton());
+    buildActionsMenu(isDefault);
+}
 
+QLayout* StyleRow::buildText(bool isDefault) {
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
@@ -148,22 +153,7 @@ StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
     medium.setWeight(QFont::Medium);
     name_->setFont(medium);
     nameRow->addWidget(name_);
-    if (isDefault) {
-        badge_ = new QLabel(QStringLiteral("Standard"), this);
-        badge_->setObjectName(QStringLiteral("styleBadge"));
-        QFont f = form::captionFont(badge_->font());
-        f.setWeight(QFont::DemiBold);
-        badge_->setFont(f);
-        badge_->setContentsMargins(6, 1, 6, 1);
-        QColor fill = palette().color(QPalette::Highlight);
-        badge_->setStyleSheet(QStringLiteral("QLabel#styleBadge { background: rgba(%1, %2, %3, 18%); "
-                                             "border-radius: %4px; }")
-                                  .arg(fill.red())
-                                  .arg(fill.green())
-                                  .arg(fill.blue())
-                                  .arg(badge_->sizeHint().height() / 2));
-        nameRow->addWidget(badge_);
-    }
+    if (isDefault) nameRow->addWidget(buildBadge());
     nameRow->addStretch(1);
     text->addLayout(nameRow);
     auto* summaryLine = new ElidedLabel<form::ToneLabel>(QString::fromStdString(summary(style_)), this);
@@ -171,13 +161,35 @@ StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
     summaryLine->setTone(form::TextTone::secondary);
     summary_ = summaryLine;
     text->addWidget(summary_);
-    row->addLayout(text, 1);
-    row->addSpacing(8);
+    return text;
+}
 
+QLabel* StyleRow::buildBadge() {
+    // "Standard" on a pill in a light tint of the highlight colour.
+    badge_ = new QLabel(QStringLiteral("Standard"), this);
+    badge_->setObjectName(QStringLiteral("styleBadge"));
+    QFont f = form::captionFont(badge_->font());
+    f.setWeight(QFont::DemiBold);
+    badge_->setFont(f);
+    badge_->setContentsMargins(6, 1, 6, 1);
+    QColor fill = palette().color(QPalette::Highlight);
+    badge_->setStyleSheet(QStringLiteral("QLabel#styleBadge { background: rgba(%1, %2, %3, 18%); "
+                                         "border-radius: %4px; }")
+                              .arg(fill.red())
+                              .arg(fill.green())
+                              .arg(fill.blue())
+                              .arg(badge_->sizeHint().height() / 2));
+    return badge_;
+}
+
+QPushButton* StyleRow::buildApplyButton() {
     apply_ = new QPushButton(QStringLiteral("Anwenden"), this);
     apply_->setAutoDefault(false);
-    row->addWidget(apply_);
+    connect(apply_, &QPushButton::clicked, this, [this] { model_.applyStyle(style_); });
+    return apply_;
+}
 
+QToolButton* StyleRow::buildActionsButton() {
     actions_ = new QToolButton(this);
     actions_->setObjectName(QStringLiteral("styleActions"));
     actions_->setIcon(form::formIcon(form::FormIcon::menu));
@@ -188,7 +200,14 @@ StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
     // The menu opens from the click itself, without the arrow a menu button would draw.
     connect(actions_, &QToolButton::clicked, this,
             [this] { menu_->popup(actions_->mapToGlobal(QPoint(0, actions_->height()))); });
-    row->addWidget(actions_);
+    return actions_;
+}
+
+void StyleRow::buildActionsMenu(bool isDefault) {
+    // Moving is offered only where the style can go: not up from the top, not down from the bottom.
+    const auto& list = model_.styles();
+    const bool first = !list.empty() && list.front().id == style_.id;
+    const bool last = !list.empty() && list.back().id == style_.id;
 
     const std::string id = style_.id;
     QWidget* dialogParent = this;
@@ -216,8 +235,6 @@ StyleRow::StyleRow(AppModel& model, ChartStyle style, QWidget* parent)
     delete_ = menu_->addAction(QStringLiteral("Löschen …"), this, [this, dialogParent] {
         StylePrompts::deleteStyle(model_, style_, dialogParent->window());
     });
-
-    connect(apply_, &QPushButton::clicked, this, [this] { model_.applyStyle(style_); });
 }
 
 } // namespace kelvaron

@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QLayout;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -63,6 +64,13 @@ public:
     QAction* deleteAction() const { return delete_; }
 
 private:
+    // The parts of the row, left to right, then the entries of the actions menu.
+    QLayout* buildText(bool isDefault);
+    QLabel* buildBadge();
+    QPushButton* buildApplyButton();
+    QToolButton* buildActionsButton();
+    void buildActionsMenu(bool isDefault);
+
     AppModel& model_;
     ChartStyle style_;
     QLabel* name_ = nullptr;

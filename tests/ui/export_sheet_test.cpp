@@ -256,6 +256,23 @@ TEST_F(ExportSheetTest, TransparentDocumentOffersOnlyProRes4444WithTheAlphaPicke
     EXPECT_EQ(model->exportSettings().alphaMode, AlphaMode::premultiplied);
 }
 
+TEST_F(ExportSheetTest, ResolutionAndFrameRateChoicesAreWrittenToTheModel) {
+    // Each choice is written as a whole new settings value; the other fields stay as they were.
+    setSettings(ExportCodec::h264, ExportResolution::hd720, FrameRate::fps24);
+    const std::pair<const char*, ExportSettings> cases[] = {
+        {"resolutionPicker",
+         {ExportCodec::h264, ExportResolution::hd1080, FrameRate::fps24, AlphaMode::straight}},
+        {"frameRatePicker",
+         {ExportCodec::h264, ExportResolution::hd1080, FrameRate::fps25, AlphaMode::straight}},
+    };
+    for (const auto& [name, expected] : cases) {
+        auto* picker = child<QComboBox>(name);
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_Down);
+        EXPECT_EQ(model->exportSettings(), expected) << name;
+    }
+}
+
 TEST_F(ExportSheetTest, FormatChangesResolutionTitlesAndFormatRowButNotTheResolution) {
     setSettings(ExportCodec::prores422HQ, ExportResolution::qhd1440, FrameRate::fps25);
     model->setFormat(CanvasFormat::landscape);

@@ -241,6 +241,18 @@ TEST_F(StyleViews, ManagerRowsActionsAndGuards) {
     QApplication::processEvents(); // the replaced rows go
 }
 
+TEST_F(StyleViews, ManagerRowAppliesItsOwnStyle) {
+    const ChartStyle a = styleNamed("Alpha");
+    const ChartStyle b = styleNamed("Beta", [](ChartStyle& s) { s.background = BackgroundMode::white; });
+    ASSERT_NE(model->config().background, BackgroundMode::white);
+    model->setStyles({a, b});
+    StyleManagerSheet sheet(*model, nullptr);
+    ASSERT_EQ(sheet.rows().size(), 2u);
+    sheet.rows()[1]->applyButton()->click();
+    EXPECT_EQ(model->appliedStyleID(), b.id);
+    EXPECT_EQ(model->config().background, BackgroundMode::white);
+}
+
 TEST_F(StyleViews, MessageShowsInTheManagerWhileItIsOpenElseInTheSection) {
     SettingsView form(*model);
     auto* section = form.findChild<StyleSection*>();
