@@ -10,6 +10,7 @@
 #include "model/chart_style.h"
 #include "model/validation.h"
 #include "render/bitmap.h"
+#include "render/font_family.h"
 #include "render/frame_renderer.h"
 
 #include <QObject>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -208,6 +210,22 @@ public:
     void exportStyle(const std::string& id, const std::filesystem::path& to);
     // Adds the styles of the files under unique names; reports in styleMessage, one line per failure.
     void importStyles(const std::vector<std::filesystem::path>& from);
+
+    // ---- Fonts (the one font service of the process; any thread) ----------------------------------
+
+    // Every family the documents can use, in the catalogue's order. Takes the font service's lock.
+    static std::vector<FontFamily> fontCatalog();
+    // The family of exactly that name, or none when this machine lacks it.
+    static std::optional<FontFamily> fontFamily(std::string_view name);
+    // The face a text role takes in `family` when the document names none; none without faces.
+    static std::optional<FontFace> automaticFace(TextRole role, const FontFamily& family);
+    // Copies a font file into the user fonts folder and registers it for the process; returns the
+    // family names it holds, sorted. Throws an exception whose what() is the German reason when the
+    // file holds no readable font (nothing is copied) or cannot be copied.
+    static std::vector<std::string> importFont(const std::filesystem::path& from);
+    // The program's own font files (the resource folder "Fonts" and the user fonts folder), which the
+    // window's font database also needs to show each family in its own face.
+    static std::vector<std::filesystem::path> fontFiles();
 
     // ---- Export ------------------------------------------------------------------------------------
 
