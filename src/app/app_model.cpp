@@ -193,12 +193,7 @@ void AppModel::configDidChange(const ChartConfig& previous) {
         cleaned.sanitizeFontStyles();
         setConfig(std::move(cleaned));
     }
-    if (config_.background == BackgroundMode::transparent &&
-        exportSettings_.codec != ExportCodec::prores4444) {
-        ExportSettings settings = exportSettings_;
-        settings.codec = ExportCodec::prores4444;
-        setExportSettings(settings);
-    }
+    applyCodecRule();
     rebuild();
     scheduleSave();
 }

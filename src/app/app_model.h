@@ -145,7 +145,7 @@ public:
 
     Playback& playback() { return *playback_; }
     const Playback& playback() const { return *playback_; }
-    // The flag of the running export (the export sheet sets it to cancel); null when none runs.
+    // The flag of the running export (cancelExport() sets it); null when none runs.
     const std::shared_ptr<CancelFlag>& cancelFlag() const { return cancelFlag_; }
     // The stored document of every kind (always all six).
     const std::map<ChartKind, ChartConfig>& stored() const { return stored_; }
@@ -231,6 +231,11 @@ public:
 
     // Only ProRes 4444 for a transparent background, else all four codecs.
     std::vector<ExportCodec> availableCodecs() const;
+    // Replaces a codec that the document cannot be exported in (any other than ProRes 4444 with a
+    // transparent background) by the first available one, keeping the other settings. Runs after
+    // every edit of the document and before every export; the export sheet also runs it before it
+    // proposes a file name, so that the name, the file type and the written container agree.
+    void applyCodecRule();
     // E.g. "Kelvaron_Balken_1080p25_ProRes422HQ.mov".
     std::string suggestedFileName() const;
     // Starts the export to `to` on a background thread and returns at once. Does nothing without
@@ -240,8 +245,11 @@ public:
     // written; `last` is the export's own last per mille. Only a new per mille crosses to the main
     // thread (at most 1001 updates per export), where it is shown unless the result came first.
     void reportExportProgress(double p, int& last);
-    // Sets the running export's cancel flag and waits until its thread has ended (its result is still
-    // handed back through the event loop). For quitting; the sheet only sets the flag.
+    // Sets the running export's cancel flag; the export then ends with "Export abgebrochen.", handed
+    // back through the event loop. Nothing when no export runs.
+    void cancelExport();
+    // cancelExport() and then waits until the export's thread has ended (its result is still handed
+    // back through the event loop). For quitting.
     void cancelAndWaitForExport();
 
 signals:
