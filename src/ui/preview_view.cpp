@@ -3,7 +3,7 @@
 
 #include "app/app_model.h"
 #include "render/chart_factory.h"
-#include "ui/preview_pipeline.h"
+#include "app/preview_pipeline.h"
 #include "ui/theme.h"
 
 #include <QMouseEvent>

@@ -2,8 +2,8 @@
 // document, size and time, and never a frame of an older document or another size.
 #include "app/app_model.h"
 #include "render/chart_factory.h"
-#include "ui/preview_pipeline.h"
-#include "ui_fixture.h"
+#include "app/preview_pipeline.h"
+#include "app_test_support.h"
 
 #include <QSignalSpy>
 #include <cstring>
@@ -33,7 +33,7 @@ bool samePixels(const QImage& a, const PreviewFrame& b) {
 }
 
 TEST(PreviewPipeline, DrawsTheModelsFrameOnItsThread) {
-    testing::clearSettings();
+    testing::FreshStores stores;
     AppModel model({QStringLiteral("kelvaron")});
     model.open(ChartKind::donut);
     PreviewPipeline pipeline;
@@ -51,7 +51,7 @@ TEST(PreviewPipeline, DrawsTheModelsFrameOnItsThread) {
 }
 
 TEST(PreviewPipeline, HandsOutNoFrameOfAnOlderDocumentOrAnotherSize) {
-    testing::clearSettings();
+    testing::FreshStores stores;
     AppModel model({QStringLiteral("kelvaron")});
     model.open(ChartKind::column);
     PreviewPipeline pipeline;
@@ -70,7 +70,7 @@ TEST(PreviewPipeline, HandsOutNoFrameOfAnOlderDocumentOrAnotherSize) {
 }
 
 TEST(PreviewPipeline, ScalesAFrameShownLargerThanItsBitmap) {
-    testing::clearSettings();
+    testing::FreshStores stores;
     AppModel model({QStringLiteral("kelvaron")});
     model.open(ChartKind::pie);
     PreviewPipeline pipeline;

@@ -1,5 +1,5 @@
 // PreviewPipeline: the helper thread that draws the preview's next frame.
-#include "ui/preview_pipeline.h"
+#include "app/preview_pipeline.h"
 
 #include <QMetaObject>
 #include <new>
