@@ -5,13 +5,13 @@
 #pragma once
 
 #include "app/playback.h"
+#include "app/preview_pipeline.h"
 #include "export/export_settings.h"
 #include "model/chart_config.h"
 #include "model/chart_style.h"
 #include "model/validation.h"
 #include "render/bitmap.h"
 #include "render/font_family.h"
-#include "render/frame_renderer.h"
 
 #include <QObject>
 #include <QStringList>
@@ -52,17 +52,6 @@ private:
     bool value_ = false;
 };
 
-// A drawn preview frame: Cairo ARGB32 premultiplied pixels (bytes B, G, R, A) owned by the model.
-// The memory stays valid and unchanged until two more frames have been drawn (the model draws into a
-// ring of three bitmaps) or the preview size changes, so the window can wrap it in a QImage of
-// Format_ARGB32_Premultiplied without copying.
-struct PreviewFrame {
-    const std::uint8_t* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-};
-
 // Lives on the main thread; every member is called there. Each published field `foo` has a getter,
 // `setFoo` and the signal `fooChanged`, emitted on every assignment, also of an equal value, after
 // the field's change handler (config, format, exportSettings) has run, so an observer always reads a
@@ -78,6 +67,8 @@ struct PreviewFrame {
 // Threads: an export runs on one std::thread of the model, on copies of the document, rows, settings
 // and format; it reaches the model only through queued calls. Quitting the application (aboutToQuit)
 // and destroying the model cancel a running export and wait for it, so no thread outlives the model.
+// The preview pipeline draws on a helper thread of its own with the model's one renderer, never at
+// the same time as the main thread; it stops with the model.
 class AppModel : public QObject {
     Q_OBJECT
 public:
@@ -150,7 +141,9 @@ public:
     // The stored document of every kind (always all six).
     const std::map<ChartKind, ChartConfig>& stored() const { return stored_; }
     // The current renderer; null when the document has no parsed rows.
-    const FrameRenderer* renderer() const { return renderer_.get(); }
+    const FrameRenderer* renderer() const { return preview_->renderer(); }
+    // The preview's renderer and bitmaps: the window asks it for the frames the helper thread draws.
+    PreviewPipeline& preview() { return *preview_; }
 
     // ---- Rebuild, persistence, preview -------------------------------------------------------
 
@@ -168,10 +161,11 @@ public:
     // document yet.
     static void migrateFromQuirn(QSettings& store);
 
-    // Draws the frame at `time` seconds into the next bitmap of the preview ring (made anew when the
-    // size changes) and returns a view of it; none without a renderer, for a size below 1 × 1, or when
-    // the frame could not be drawn completely.
-    std::optional<PreviewFrame> previewImage(int width, int height, double time);
+    // Draws the frame at `time` seconds into the next bitmap of the preview ring (PreviewPipeline::
+    // draw) and returns it: Cairo ARGB32 premultiplied pixels (bytes B, G, R, A), which the window
+    // wraps in a QImage of Format_ARGB32_Premultiplied without copying. None without a renderer, for a
+    // size below 1 × 1, or when the frame could not be drawn completely.
+    const Bitmap* previewImage(int width, int height, double time);
 
     // ---- Document operations (each assigns config once) -----------------------------------------
 
@@ -316,9 +310,7 @@ private:
     Playback* playback_ = nullptr; // child of the model
     std::map<ChartKind, ChartConfig> stored_;
     std::optional<std::vector<ParsedSegment>> parsed_;
-    std::unique_ptr<FrameRenderer> renderer_;
-    std::vector<Bitmap> previewContexts_;
-    int previewIndex_ = 0;
+    std::unique_ptr<PreviewPipeline> preview_ = std::make_unique<PreviewPipeline>();
     std::set<ChartKind> dirtyKinds_;
     bool exportDirty_ = false;
     QTimer saveTimer_;

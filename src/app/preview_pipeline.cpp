@@ -1,14 +1,15 @@
-// PreviewPipeline: the helper thread that draws the preview's next frame.
+// PreviewPipeline: the preview's renderer and ring of bitmaps, and the helper thread that draws the
+// preview's next frame.
 #include "app/preview_pipeline.h"
+
+#include "render/frame_renderer.h"
 
 #include <QMetaObject>
 #include <new>
 
 namespace kelvaron {
 
-PreviewPipeline::PreviewPipeline(QObject* parent) : QObject(parent) {
-    thread_ = std::thread([this] { run(); });
-}
+PreviewPipeline::PreviewPipeline(QObject* parent) : QObject(parent) {}
 
 PreviewPipeline::~PreviewPipeline() {
     {
@@ -16,97 +17,160 @@ PreviewPipeline::~PreviewPipeline() {
         stopping_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
-std::uint64_t PreviewPipeline::setSource(std::unique_ptr<FrameRenderer> renderer) {
-    ++source_;
-    std::lock_guard guard(lock_);
-    renderer_ = std::move(renderer);
-    rendererSource_ = source_;
-    // A waiting request of the old source would draw the old document.
-    pending_.reset();
+std::uint64_t PreviewPipeline::setRenderer(std::unique_ptr<FrameRenderer> renderer) {
+    std::shared_ptr<FrameRenderer> previous;
+    {
+        std::lock_guard guard(lock_);
+        previous = std::exchange(renderer_, std::move(renderer));
+        ++source_;
+        // A waiting request of the old source would draw the old document.
+        pending_.reset();
+    }
+    // Released outside the lock: a renderer's caches can take a while to free, and the helper may
+    // still hold it for the frame it is drawing.
+    previous.reset();
     return source_;
 }
 
-void PreviewPipeline::request(int width, int height, double time, QSize shown) {
+void PreviewPipeline::setFinish(Finish finish) {
+    std::lock_guard guard(lock_);
+    finish_ = std::move(finish);
+}
+
+void PreviewPipeline::request(int width, int height, double time, Size shown) {
     if (width < 1 || height < 1) return;
     {
         std::lock_guard guard(lock_);
         if (!renderer_) return;
         pending_ = Request{width, height, time, shown, source_};
+        // The thread starts with the first request: a model without a window needs none.
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     wake_.notify_one();
 }
 
-bool PreviewPipeline::fits(const Slot& slot, int width, int height, QSize shown) const {
-    return slot.frame && slot.frame->source == source_ && slot.frame->bitmap.width() == width &&
-           slot.frame->bitmap.height() == height && slot.shown == shown;
+int PreviewPipeline::nextSlot(bool mayTakeReady) const {
+    const int n = int(slots_.size());
+    for (bool takeReady : {false, mayTakeReady}) {
+        for (int step = 1; step <= n; ++step) {
+            const int slot = (index_ + step) % n;
+            if (slot == held_ || slot == helperSlot_ || (slot == ready_ && !takeReady)) continue;
+            return slot;
+        }
+    }
+    return -1;
 }
 
-std::optional<PreviewPipeline::Frame> PreviewPipeline::present(int width, int height, QSize shown) {
+bool PreviewPipeline::fits(int slot, int width, int height, Size shown) const {
+    if (slot < 0) return false;
+    const Slot& s = slots_[size_t(slot)];
+    return s.frame && s.frame->source == source_ && s.bitmap.width() == width &&
+           s.bitmap.height() == height && s.shown == shown;
+}
+
+bool PreviewPipeline::sized(Slot& slot, int width, int height) {
+    if (slot.bitmap.width() == width && slot.bitmap.height() == height) return true;
+    try {
+        // The old pixels go first, so that a resize never needs both.
+        slot.bitmap = Bitmap();
+        slot.bitmap = Bitmap(width, height);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::optional<PreviewPipeline::Frame> PreviewPipeline::present(int width, int height, Size shown) {
     std::lock_guard guard(lock_);
-    if (ready_ >= 0 && fits(slots_[size_t(ready_)], width, height, shown)) {
-        shown_ = ready_;
+    if (fits(ready_, width, height, shown)) {
+        held_ = ready_;
         ready_ = -1;
     }
-    if (shown_ >= 0 && fits(slots_[size_t(shown_)], width, height, shown))
-        return slots_[size_t(shown_)].frame;
+    if (fits(held_, width, height, shown)) return slots_[size_t(held_)].frame;
     return std::nullopt;
+}
+
+const Bitmap* PreviewPipeline::draw(int width, int height, double time) {
+    std::unique_lock guard(lock_);
+    if (!renderer_ || width < 1 || height < 1) return nullptr;
+    // The helper may be finishing a frame of an earlier renderer meanwhile, but not one of this.
+    idle_.wait(guard, [this] { return helperRenderer_ != renderer_.get(); });
+    const int slot = nextSlot(true);
+    if (slot < 0) return nullptr;
+    if (slot == ready_) ready_ = -1;
+    index_ = slot;
+    Slot& target = slots_[size_t(slot)];
+    target.frame.reset();
+    drawingNow_ = true;
+    const std::shared_ptr<FrameRenderer> renderer = renderer_;
+    guard.unlock();
+
+    // An incomplete frame is not shown; the view keeps the previous one.
+    const bool drawn = sized(target, width, height) &&
+                       !renderer->render(target.bitmap, width, height, time, true).has_value();
+
+    guard.lock();
+    drawingNow_ = false;
+    if (drawn) held_ = slot;
+    guard.unlock();
+    wake_.notify_one();
+    return drawn ? &target.bitmap : nullptr;
 }
 
 void PreviewPipeline::run() {
     std::unique_lock guard(lock_);
     for (;;) {
-        wake_.wait(guard, [this] { return stopping_ || pending_; });
+        wake_.wait(guard, [this] { return stopping_ || (pending_ && !drawingNow_); });
         if (stopping_) return;
         const Request job = *pending_;
         pending_.reset();
-        if (job.source != rendererSource_ || !renderer_) continue;
+        if (job.source != source_ || !renderer_) continue;
+        // With three slots one is always free here: at most one is held and one ready.
+        const int slot = nextSlot(false);
+        if (slot < 0) continue;
         std::shared_ptr<FrameRenderer> renderer = renderer_;
-        // Any slot that is neither on screen nor the newest finished one; with three there is one.
-        int slot = 0;
-        while (slot == shown_ || slot == ready_) ++slot;
-        drawing_ = slot;
+        const Finish finish = finish_;
+        index_ = slot;
+        helperSlot_ = slot;
+        helperRenderer_ = renderer.get();
         Slot& target = slots_[size_t(slot)];
         target.frame.reset();
         guard.unlock();
 
         std::optional<Frame> drawn;
-        try {
-            if (target.bitmap.width() != job.width || target.bitmap.height() != job.height)
-                target.bitmap = Bitmap(job.width, job.height);
-            // A frame the canvas could not finish is not shown half-drawn: the main thread then
-            // asks the model, which answers with no picture for it.
-            const bool failed =
-                renderer->render(target.bitmap, job.width, job.height, job.time, true).has_value();
-            if (!failed) {
-                Frame frame;
-                frame.bitmap = QImage(target.bitmap.data(), job.width, job.height, target.bitmap.stride(),
-                                      QImage::Format_ARGB32_Premultiplied);
-                // A difference of a pixel comes from rounding the two sides apart; it is not worth a
-                // scaling pass and stays under the picture's outline.
-                const bool scale = !job.shown.isEmpty() && (std::abs(job.shown.width() - job.width) > 1 ||
-                                                            std::abs(job.shown.height() - job.height) > 1);
-                frame.shown =
-                    scale ? frame.bitmap.scaled(job.shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                          : frame.bitmap;
-                frame.time = job.time;
-                frame.source = job.source;
-                drawn = std::move(frame);
+        // A frame the canvas could not finish is not shown half-drawn: the main thread then asks the
+        // model, which answers with no picture for it. Without memory for the bitmap the same.
+        if (sized(target, job.width, job.height) &&
+            !renderer->render(target.bitmap, job.width, job.height, job.time, true).has_value()) {
+            Frame frame;
+            frame.bitmap = &target.bitmap;
+            try {
+                if (finish) frame.extra = finish(target.bitmap, job.shown);
+            } catch (const std::bad_alloc&) {
+                // The frame goes out as drawn; the window then scales it itself.
             }
-        } catch (const std::bad_alloc&) {
-            // Without memory for the bitmap the main thread draws the frame itself.
+            frame.time = job.time;
+            frame.source = job.source;
+            drawn = std::move(frame);
         }
-        renderer.reset();
 
         guard.lock();
-        drawing_ = -1;
-        if (!drawn || drawn->shown.isNull()) continue;
-        target.frame = std::move(drawn);
-        target.shown = job.shown;
-        ready_ = slot;
-        QMetaObject::invokeMethod(this, &PreviewPipeline::frameReady, Qt::QueuedConnection);
+        helperSlot_ = -1;
+        helperRenderer_ = nullptr;
+        if (drawn) {
+            target.frame = std::move(drawn);
+            target.shown = job.shown;
+            ready_ = slot;
+            QMetaObject::invokeMethod(this, &PreviewPipeline::frameReady, Qt::QueuedConnection);
+        }
+        guard.unlock();
+        idle_.notify_all();
+        // A replaced renderer whose last frame this was goes here, outside the lock.
+        renderer.reset();
+        guard.lock();
     }
 }
 
