@@ -207,6 +207,9 @@ public:
 
     // ---- Fonts (the one font service of the process; any thread) ----------------------------------
 
+    // Registers the program's font files (the resource folder "Fonts" and the user fonts folder) for
+    // this process; once at start, before any batch mode or window.
+    static void registerFonts();
     // Every family the documents can use, in the catalogue's order. Takes the font service's lock.
     static std::vector<FontFamily> fontCatalog();
     // The family of exactly that name, or none when this machine lacks it.

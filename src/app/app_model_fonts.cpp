@@ -1,6 +1,6 @@
-// The application model's side of the fonts: the catalogue, a family by name, the face a text role
-// takes by itself, the import of a font file and the program's own font files, all from the one
-// font service of the process.
+// The application model's side of the fonts: their registration at start, the catalogue, a family by
+// name, the face a text role takes by itself, the import of a font file and the program's own font
+// files, all from the one font service of the process.
 #include "app/app_model.h"
 #include "render/fonts.h"
 
@@ -8,6 +8,10 @@
 #include <mutex>
 
 namespace kelvaron {
+
+void AppModel::registerFonts() {
+    Fonts::registerBundled();
+}
 
 std::vector<FontFamily> AppModel::fontCatalog() {
     std::lock_guard guard(Fonts::lock());

@@ -2,7 +2,6 @@
 // and otherwise opens the application window.
 #include "app/app_model.h"
 #include "app/batch_modes.h"
-#include "render/fonts.h"
 #include "ui/display_check.h"
 #include "ui/main_window.h"
 #include "ui/snapshot.h"
@@ -16,7 +15,7 @@
 int main(int argc, char** argv) {
     using namespace kelvaron;
     // Fonts first, so that batch output uses the same fonts as the window.
-    Fonts::registerBundled();
+    AppModel::registerFonts();
     if (std::optional<int> status = BatchModes::run(argc, argv)) return *status;
 
     // Qt aborts the process when it reaches no display; say so in German instead.
