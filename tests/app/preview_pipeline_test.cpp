@@ -45,12 +45,21 @@ std::vector<std::uint8_t> expectedFrame(const AppModel& model, int width, int he
     return pixelsOf(bitmap);
 }
 
-TEST(PreviewPipeline, DrawsTheModelsFrameOnItsThread) {
+// A model in empty stores with `kind` open, and a pipeline of its own that draws the same document.
+struct OwnPipeline {
+    explicit OwnPipeline(ChartKind kind) {
+        model.open(kind);
+        pipeline.setRenderer(rendererOf(model));
+    }
     FreshStores stores;
-    AppModel model({QStringLiteral("kelvaron")});
-    model.open(ChartKind::donut);
+    AppModel model{QStringList{QStringLiteral("kelvaron")}};
     PreviewPipeline pipeline;
-    pipeline.setRenderer(rendererOf(model));
+};
+
+TEST(PreviewPipeline, DrawsTheModelsFrameOnItsThread) {
+    OwnPipeline f(ChartKind::donut);
+    AppModel& model = f.model;
+    PreviewPipeline& pipeline = f.pipeline;
     for (double time : {0.4, 1.7, 5.0}) {
         SCOPED_TRACE(time);
         const auto frame = frameOf(pipeline, 320, 180, time);
@@ -64,11 +73,9 @@ TEST(PreviewPipeline, DrawsTheModelsFrameOnItsThread) {
 }
 
 TEST(PreviewPipeline, HandsOutNoFrameOfAnOlderDocumentOrAnotherSize) {
-    FreshStores stores;
-    AppModel model({QStringLiteral("kelvaron")});
-    model.open(ChartKind::column);
-    PreviewPipeline pipeline;
-    pipeline.setRenderer(rendererOf(model));
+    OwnPipeline f(ChartKind::column);
+    AppModel& model = f.model;
+    PreviewPipeline& pipeline = f.pipeline;
     const Size size{200, 112};
     ASSERT_TRUE(frameOf(pipeline, 200, 112, 1.0));
     EXPECT_TRUE(pipeline.present(200, 112, size)); // the frame on screen stays available
