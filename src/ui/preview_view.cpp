@@ -82,8 +82,9 @@ PreviewView::PreviewView(AppModel& model, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(1, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    // Every clock step asks the helper thread for its frame; the frame is shown when it is finished.
+    // Frames shown at another size than drawn are scaled on the helper thread.
     pipeline_.setFinish(&ScaledPreviewFrame::make);
+    // Every clock step asks the helper thread for its frame; the frame is shown when it is finished.
     connect(&playback_, &Playback::timeChanged, this, &PreviewView::requestFrame);
     connect(&pipeline_, &PreviewPipeline::frameReady, this,
             [this] { update(pictureRect().toAlignedRect().adjusted(-1, -1, 1, 1)); });
