@@ -164,7 +164,9 @@ void PreviewPipeline::run() {
             target.frame = std::move(drawn);
             target.shown = job.shown;
             ready_ = slot;
-            QMetaObject::invokeMethod(this, &PreviewPipeline::frameReady, Qt::QueuedConnection);
+            // Queued by name: a queued functor is freed inside Qt on whichever thread lets go of it
+            // last, a hand-over the thread checkers cannot follow.
+            QMetaObject::invokeMethod(this, "frameReady", Qt::QueuedConnection);
         }
         guard.unlock();
         idle_.notify_all();
