@@ -17,7 +17,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
-#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <map>

@@ -98,6 +98,18 @@ const Bitmap* PreviewPipeline::draw(int width, int height, double time) {
     if (!renderer_ || width < 1 || height < 1) return nullptr;
     // The helper may be finishing a frame of an earlier renderer meanwhile, but not one of this.
     idle_.wait(guard, [this] { return helperRenderer_ != renderer_.get(); });
+    // A new size remakes the ring at once (all but a bitmap the helper is still drawing into), as
+    // three bitmaps made together rather than one at a time between the allocations of the frames:
+    // the renderer's large scratch memory then stays reusable from frame to frame.
+    std::array<bool, 3> remake{};
+    for (int s = 0; s < int(slots_.size()); ++s) {
+        const Bitmap& b = slots_[size_t(s)].bitmap;
+        if (s == helperSlot_ || (b.width() == width && b.height() == height)) continue;
+        remake[size_t(s)] = true;
+        slots_[size_t(s)].frame.reset();
+        if (s == ready_) ready_ = -1;
+        if (s == held_) held_ = -1;
+    }
     const int slot = nextSlot(true);
     if (slot < 0) return nullptr;
     if (slot == ready_) ready_ = -1;
@@ -108,6 +120,9 @@ const Bitmap* PreviewPipeline::draw(int width, int height, double time) {
     const std::shared_ptr<FrameRenderer> renderer = renderer_;
     guard.unlock();
 
+    // The helper starts no frame meanwhile, so the slots are this thread's to remake.
+    for (int s = 0; s < int(slots_.size()); ++s)
+        if (remake[size_t(s)]) sized(slots_[size_t(s)], width, height);
     // An incomplete frame is not shown; the view keeps the previous one.
     const bool drawn = sized(target, width, height) &&
                        !renderer->render(target.bitmap, width, height, time, true).has_value();
