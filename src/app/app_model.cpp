@@ -279,7 +279,10 @@ void AppModel::setLastExportURL(std::optional<std::filesystem::path> value) {
 void AppModel::rebuild() {
     Validation validation = config_.validate();
     parsed_ = validation.parsed;
-    preview_->setRenderer(parsed_ ? ChartFactory::renderer(config_, *parsed_, format_) : nullptr);
+    if (parsed_)
+        preview_->setRenderer([this] { return ChartFactory::renderer(config_, *parsed_, format_); });
+    else
+        preview_->setRenderer(nullptr);
     setValidation(std::move(validation));
     playback_->updateTotal(config_.buildDuration + config_.holdDuration);
 }

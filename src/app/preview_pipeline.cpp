@@ -20,18 +20,22 @@ PreviewPipeline::~PreviewPipeline() {
     if (thread_.joinable()) thread_.join();
 }
 
-std::uint64_t PreviewPipeline::setRenderer(std::unique_ptr<FrameRenderer> renderer) {
+std::uint64_t PreviewPipeline::setRenderer(const MakeRenderer& make) {
     std::shared_ptr<FrameRenderer> previous;
     {
         std::lock_guard guard(lock_);
-        previous = std::exchange(renderer_, std::move(renderer));
+        previous = std::exchange(renderer_, nullptr);
         ++source_;
         // A waiting request of the old source would draw the old document.
         pending_.reset();
     }
     // Released outside the lock: a renderer's caches can take a while to free, and the helper may
-    // still hold it for the frame it is drawing.
+    // still hold it for the frame it is drawing. Nothing draws meanwhile: requests come from this
+    // thread, and none is waiting.
     previous.reset();
+    std::shared_ptr<FrameRenderer> next = make ? make() : nullptr;
+    std::lock_guard guard(lock_);
+    renderer_ = std::move(next);
     return source_;
 }
 

@@ -59,11 +59,14 @@ public:
     PreviewPipeline(const PreviewPipeline&) = delete;
     PreviewPipeline& operator=(const PreviewPipeline&) = delete;
 
-    // The one place where the preview's renderer is replaced: `renderer` becomes the current one
-    // (null when nothing can be drawn). Frames of earlier renderers are no longer handed out and a
-    // request still waiting is dropped; the helper may still be finishing a frame with the previous
-    // renderer, which it lets go of when that frame is done. Returns the new source number.
-    std::uint64_t setRenderer(std::unique_ptr<FrameRenderer> renderer);
+    // The one place where the preview's renderer is replaced: the renderer that `make` builds
+    // becomes the current one (none when `make` is empty or builds none: nothing can be drawn).
+    // The previous renderer is let go of first, so that the next one can reuse its memory; the
+    // helper may still be finishing a frame with it and lets go of it when that frame is done.
+    // Frames of earlier renderers are no longer handed out and a request still waiting is dropped.
+    // Returns the new source number.
+    using MakeRenderer = std::function<std::unique_ptr<FrameRenderer>()>;
+    std::uint64_t setRenderer(const MakeRenderer& make);
     // The current renderer; null when nothing can be drawn.
     const FrameRenderer* renderer() const { return renderer_.get(); }
     std::uint64_t source() const { return source_; }

@@ -49,7 +49,7 @@ std::vector<std::uint8_t> expectedFrame(const AppModel& model, int width, int he
 struct OwnPipeline {
     explicit OwnPipeline(ChartKind kind) {
         model.open(kind);
-        pipeline.setRenderer(rendererOf(model));
+        pipeline.setRenderer([this] { return rendererOf(model); });
     }
     FreshStores stores;
     AppModel model{QStringList{QStringLiteral("kelvaron")}};
@@ -82,7 +82,7 @@ TEST(PreviewPipeline, HandsOutNoFrameOfAnOlderDocumentOrAnotherSize) {
     EXPECT_FALSE(pipeline.present(201, 112, size));
     EXPECT_FALSE(pipeline.present(200, 112, Size{400, 224}));
 
-    pipeline.setRenderer(rendererOf(model));
+    pipeline.setRenderer([&] { return rendererOf(model); });
     EXPECT_FALSE(pipeline.present(200, 112, size));
     pipeline.setRenderer(nullptr);
     pipeline.request(200, 112, 1.0, size); // nothing to draw with: no frame, no crash

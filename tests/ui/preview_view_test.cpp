@@ -60,7 +60,8 @@ TEST(PreviewView, TheHelperScalesAFrameShownLargerThanItsBitmap) {
     AppModel model({QStringLiteral("kelvaron")});
     model.open(ChartKind::pie);
     PreviewPipeline pipeline;
-    pipeline.setRenderer(ChartFactory::renderer(model.config(), *model.validation().parsed, model.format()));
+    pipeline.setRenderer(
+        [&] { return ChartFactory::renderer(model.config(), *model.validation().parsed, model.format()); });
     pipeline.setFinish(&ScaledPreviewFrame::make);
     QSignalSpy ready(&pipeline, &PreviewPipeline::frameReady);
     pipeline.request(192, 108, 5.0, {288, 162});
