@@ -248,7 +248,7 @@ void FrameParts(benchmark::State& state) {
     QImage surface(2440, 1300, QImage::Format_ARGB32_Premultiplied);
     surface.fill(Qt::gray);
     const auto drawn = s.model->previewImage(1920, 1080, s.model->playback().total());
-    const QImage frame(drawn->pixels, drawn->width, drawn->height, drawn->stride,
+    const QImage frame(drawn->data(), drawn->width(), drawn->height(), drawn->stride(),
                        part == 2 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     double t = 0;
     for (auto _ : state) {

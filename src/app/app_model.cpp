@@ -1,6 +1,6 @@
 // The application model's state: its published fields, the initializer, the change handlers of the
 // document, format and export settings, the rebuild of validation and renderer, the persistence in
-// the user's settings and the ring of preview bitmaps.
+// the user's settings and the preview frames drawn at once.
 #include "app/app_model.h"
 
 #include "app/settings_store.h"
@@ -205,12 +205,7 @@ void AppModel::configDidChange(const ChartConfig& previous) {
         cleaned.sanitizeFontStyles();
         setConfig(std::move(cleaned));
     }
-    if (config_.background == BackgroundMode::transparent &&
-        exportSettings_.codec != ExportCodec::prores4444) {
-        ExportSettings settings = exportSettings_;
-        settings.codec = ExportCodec::prores4444;
-        setExportSettings(settings);
-    }
+    applyCodecRule();
     rebuild();
     scheduleSave();
 }
@@ -296,11 +291,14 @@ void AppModel::setLastExportURL(std::optional<std::filesystem::path> value) {
 void AppModel::rebuild() {
     Validation validation = config_.validate();
     parsed_ = validation.parsed;
-    renderer_.reset();
-    // The new renderer takes over what its predecessors kept (shaped texts, pictures of groups the
-    // edit left alone, frame-sized memory); it draws on this thread only, like them.
+    // Each new renderer takes over what its predecessors kept (shaped texts, pictures of groups the
+    // edit left alone, frame-sized memory); the pipeline lets one of them draw at a time.
     if (!previewCache_) previewCache_ = std::make_shared<RendererCache>();
-    if (parsed_) renderer_ = ChartFactory::renderer(config_, *parsed_, format_, previewCache_);
+    if (parsed_)
+        preview_->setRenderer(
+            [this] { return ChartFactory::renderer(config_, *parsed_, format_, previewCache_); });
+    else
+        preview_->setRenderer(nullptr);
     setValidation(std::move(validation));
     playback_->updateTotal(config_.totalDuration());
 }
@@ -346,26 +344,8 @@ void AppModel::saveStyles() {
 
 // ---- Preview -------------------------------------------------------------------------------------
 
-std::optional<PreviewFrame> AppModel::previewImage(int width, int height, double time) {
-    if (!renderer_ || width < 1 || height < 1) return std::nullopt;
-    if (previewContexts_.empty() || previewContexts_.front().width() != width ||
-        previewContexts_.front().height() != height) {
-        std::vector<Bitmap> ring;
-        for (int i = 0; i < 3; ++i) {
-            try {
-                ring.emplace_back(width, height);
-            } catch (const std::bad_alloc&) {
-                // A bitmap that cannot be made is left out; the ring is just smaller.
-            }
-        }
-        previewContexts_ = std::move(ring);
-    }
-    if (previewContexts_.empty()) return std::nullopt;
-    previewIndex_ = (previewIndex_ + 1) % int(previewContexts_.size());
-    Bitmap& bitmap = previewContexts_[size_t(previewIndex_)];
-    // An incomplete frame is not shown; the view keeps the previous one.
-    if (renderer_->render(bitmap, width, height, time, true)) return std::nullopt;
-    return PreviewFrame{bitmap.data(), bitmap.width(), bitmap.height(), bitmap.stride()};
+const Bitmap* AppModel::previewImage(int width, int height, double time) {
+    return preview_->draw(width, height, time);
 }
 
 } // namespace kelvaron

@@ -5,12 +5,13 @@
 #pragma once
 
 #include "app/playback.h"
+#include "app/preview_pipeline.h"
 #include "export/export_settings.h"
 #include "model/chart_config.h"
 #include "model/chart_style.h"
 #include "model/validation.h"
 #include "render/bitmap.h"
-#include "render/frame_renderer.h"
+#include "render/font_family.h"
 
 #include <QObject>
 #include <QStringList>
@@ -26,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,17 +54,6 @@ private:
     bool value_ = false;
 };
 
-// A drawn preview frame: Cairo ARGB32 premultiplied pixels (bytes B, G, R, A) owned by the model.
-// The memory stays valid and unchanged until two more frames have been drawn (the model draws into a
-// ring of three bitmaps) or the preview size changes, so the window can wrap it in a QImage of
-// Format_ARGB32_Premultiplied without copying.
-struct PreviewFrame {
-    const std::uint8_t* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-};
-
 // Lives on the main thread; every member is called there. Each published field `foo` has a getter,
 // `setFoo` and the signal `fooChanged`, emitted on every assignment, also of an equal value, after
 // the field's change handler (config, format, exportSettings) has run, so an observer always reads a
@@ -80,6 +71,8 @@ struct PreviewFrame {
 // Threads: an export runs on one std::thread of the model, on copies of the document, rows, settings
 // and format; it reaches the model only through queued calls. Quitting the application (aboutToQuit)
 // and destroying the model cancel a running export and wait for it, so no thread outlives the model.
+// The preview pipeline draws on a helper thread of its own with the model's one renderer, never at
+// the same time as the main thread; it stops with the model.
 class AppModel : public QObject {
     Q_OBJECT
 public:
@@ -150,12 +143,14 @@ public:
 
     Playback& playback() { return *playback_; }
     const Playback& playback() const { return *playback_; }
-    // The flag of the running export (the export sheet sets it to cancel); null when none runs.
+    // The flag of the running export (cancelExport() sets it); null when none runs.
     const std::shared_ptr<CancelFlag>& cancelFlag() const { return cancelFlag_; }
     // The stored document of every kind (always all six).
     const std::map<ChartKind, ChartConfig>& stored() const { return stored_; }
     // The current renderer; null when the document has no parsed rows.
-    const FrameRenderer* renderer() const { return renderer_.get(); }
+    const FrameRenderer* renderer() const { return preview_->renderer(); }
+    // The preview's renderer and bitmaps: the window asks it for the frames the helper thread draws.
+    PreviewPipeline& preview() { return *preview_; }
 
     // ---- Rebuild, persistence, preview -------------------------------------------------------
 
@@ -175,10 +170,11 @@ public:
     // document yet. Gives the message when the former store is there but cannot be read.
     static std::optional<std::string> migrateFromQuirn(SettingsStore& store);
 
-    // Draws the frame at `time` seconds into the next bitmap of the preview ring (made anew when the
-    // size changes) and returns a view of it; none without a renderer, for a size below 1 × 1, or when
-    // the frame could not be drawn completely.
-    std::optional<PreviewFrame> previewImage(int width, int height, double time);
+    // Draws the frame at `time` seconds into the next bitmap of the preview ring (PreviewPipeline::
+    // draw) and returns it: Cairo ARGB32 premultiplied pixels (bytes B, G, R, A), which the window
+    // wraps in a QImage of Format_ARGB32_Premultiplied without copying. None without a renderer, for a
+    // size below 1 × 1, or when the frame could not be drawn completely.
+    const Bitmap* previewImage(int width, int height, double time);
 
     // ---- Document operations (each assigns config once) -----------------------------------------
 
@@ -218,10 +214,34 @@ public:
     // Adds the styles of the files under unique names; reports in styleMessage, one line per failure.
     void importStyles(const std::vector<std::filesystem::path>& from);
 
+    // ---- Fonts (the one font service of the process; any thread) ----------------------------------
+
+    // Registers the program's font files (the resource folder "Fonts" and the user fonts folder) for
+    // this process; once at start, before any batch mode or window.
+    static void registerFonts();
+    // Every family the documents can use, in the catalogue's order. Takes the font service's lock.
+    static std::vector<FontFamily> fontCatalog();
+    // The family of exactly that name, or none when this machine lacks it.
+    static std::optional<FontFamily> fontFamily(std::string_view name);
+    // The face a text role takes in `family` when the document names none; none without faces.
+    static std::optional<FontFace> automaticFace(TextRole role, const FontFamily& family);
+    // Copies a font file into the user fonts folder and registers it for the process; returns the
+    // family names it holds, sorted. Throws an exception whose what() is the German reason when the
+    // file holds no readable font (nothing is copied) or cannot be copied.
+    static std::vector<std::string> importFont(const std::filesystem::path& from);
+    // The program's own font files (the resource folder "Fonts" and the user fonts folder), which the
+    // window's font database also needs to show each family in its own face.
+    static std::vector<std::filesystem::path> fontFiles();
+
     // ---- Export ------------------------------------------------------------------------------------
 
     // Only ProRes 4444 for a transparent background, else all four codecs.
     std::vector<ExportCodec> availableCodecs() const;
+    // Replaces a codec that the document cannot be exported in (any other than ProRes 4444 with a
+    // transparent background) by the first available one, keeping the other settings. Runs after
+    // every edit of the document and before every export; the export sheet also runs it before it
+    // proposes a file name, so that the name, the file type and the written container agree.
+    void applyCodecRule();
     // E.g. "Kelvaron_Balken_1080p25_ProRes422HQ.mov".
     std::string suggestedFileName() const;
     // Starts the export to `to` on a background thread and returns at once. Does nothing without
@@ -231,8 +251,11 @@ public:
     // written; `last` is the export's own last per mille. Only a new per mille crosses to the main
     // thread (at most 1001 updates per export), where it is shown unless the result came first.
     void reportExportProgress(double p, int& last);
-    // Sets the running export's cancel flag and waits until its thread has ended (its result is still
-    // handed back through the event loop). For quitting; the sheet only sets the flag.
+    // Sets the running export's cancel flag; the export then ends with "Export abgebrochen.", handed
+    // back through the event loop. Nothing when no export runs.
+    void cancelExport();
+    // cancelExport() and then waits until the export's thread has ended (its result is still handed
+    // back through the event loop). For quitting.
     void cancelAndWaitForExport();
 
 signals:
@@ -303,11 +326,9 @@ private:
     Playback* playback_ = nullptr; // child of the model
     std::map<ChartKind, ChartConfig> stored_;
     std::optional<std::vector<ParsedSegment>> parsed_;
-    std::unique_ptr<FrameRenderer> renderer_;
+    std::unique_ptr<PreviewPipeline> preview_ = std::make_unique<PreviewPipeline>();
     // Handed from each preview renderer to the next, so that an edit redraws only what it changed.
     std::shared_ptr<RendererCache> previewCache_;
-    std::vector<Bitmap> previewContexts_;
-    int previewIndex_ = 0;
     std::set<ChartKind> dirtyKinds_;
     bool exportDirty_ = false;
     QTimer saveTimer_;

@@ -31,14 +31,18 @@ std::string AppModel::suggestedFileName() const {
     return name;
 }
 
+void AppModel::applyCodecRule() {
+    const std::vector<ExportCodec> codecs = availableCodecs();
+    if (codecs.empty() || std::find(codecs.begin(), codecs.end(), exportSettings_.codec) != codecs.end())
+        return;
+    ExportSettings settings = exportSettings_;
+    settings.codec = codecs.front();
+    setExportSettings(settings);
+}
+
 void AppModel::startExport(const std::filesystem::path& to) {
     if (!parsed_ || !validation_.parsed || !validation_.errors.empty() || cancelFlag_) return;
-    const std::vector<ExportCodec> codecs = availableCodecs();
-    if (std::find(codecs.begin(), codecs.end(), exportSettings_.codec) == codecs.end()) {
-        ExportSettings settings = exportSettings_;
-        settings.codec = ExportCodec::prores4444;
-        setExportSettings(settings);
-    }
+    applyCodecRule();
     auto flag = std::make_shared<CancelFlag>();
     cancelFlag_ = flag;
     setExportProgress(0.0);
@@ -129,8 +133,12 @@ void AppModel::finishExport(const std::filesystem::path& url, std::exception_ptr
     }
 }
 
-void AppModel::cancelAndWaitForExport() {
+void AppModel::cancelExport() {
     if (cancelFlag_) cancelFlag_->setValue(true);
+}
+
+void AppModel::cancelAndWaitForExport() {
+    cancelExport();
     if (exportThread_.joinable()) exportThread_.join();
 }
 

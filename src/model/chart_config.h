@@ -69,6 +69,10 @@ struct SegmentInput {
     static SegmentInput make(std::string value, std::string label);
 };
 
+// The text roles in the order the document's faces are listed and cleaned.
+inline constexpr TextRole kTextRoles[] = {TextRole::headline, TextRole::numbers, TextRole::labels,
+                                          TextRole::source};
+
 struct FontStyles {
     std::optional<std::string> headline;
     std::optional<std::string> numbers;

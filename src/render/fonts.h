@@ -5,6 +5,7 @@
 
 #include "model/chart_config.h"
 #include "render/font.h"
+#include "render/font_family.h"
 #include "render/font_library.h"
 
 #include <filesystem>
@@ -23,30 +24,9 @@ enum class FontWeight { regular, semibold, bold };
 // The weight a text role is set in when the document names no face for it.
 FontWeight weightOf(TextRole role);
 
-// The text roles in the order the document's faces are listed and cleaned.
-inline constexpr TextRole kTextRoles[] = {TextRole::headline, TextRole::numbers, TextRole::labels,
-                                          TextRole::source};
-
 std::string_view rawValue(FontWeight w);
 // Exactly "regular", "semibold" or "bold"; anything else gives none.
 template <> std::optional<FontWeight> fromRawValue<FontWeight>(std::string_view text);
-
-// One face of a family, as the catalogue lists it.
-struct FontFace {
-    std::string postScriptName; // identifies the face
-    std::string styleName;      // the face name shown and stored in documents; may be empty
-    double weight = 0;          // −1 … 1, 0 when unknown
-    double width = 0;           // −1 … 1, 0 when unknown
-    bool italic = false;
-    bool operator==(const FontFace&) const = default;
-};
-
-struct FontFamily {
-    std::string name;            // the family name, also the identity
-    std::string displayName;     // the family name in the user's language
-    std::vector<FontFace> faces; // upright first, then by weight, then by style name
-    bool operator==(const FontFamily&) const = default;
-};
 
 // Threads: every function may be called from any thread. `lock()` is one non-recursive mutex
 // guarding the catalogue, its index and the cache of resolved fonts. family(), resolvedFont(),

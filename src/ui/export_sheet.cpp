@@ -445,7 +445,7 @@ void ExportSheet::changeEvent(QEvent* event) {
 
 void ExportSheet::cancelExport() {
     // The export ends through the model, which then reports "Export abgebrochen.".
-    if (const auto& flag = model_.cancelFlag()) flag->setValue(true);
+    model_.cancelExport();
 }
 
 void ExportSheet::reject() {
@@ -473,17 +473,9 @@ void ExportSheet::closeEvent(QCloseEvent* event) {
 }
 
 void ExportSheet::chooseDestination() {
-    // A stored codec that the document cannot use (another codec with a transparent background) is
-    // replaced before the name is proposed, as the export would replace it, so that the proposed
-    // name, the file type and the written container agree.
-    {
-        const std::vector<ExportCodec> codecs = model_.availableCodecs();
-        ExportSettings settings = model_.exportSettings();
-        if (std::find(codecs.begin(), codecs.end(), settings.codec) == codecs.end() && !codecs.empty()) {
-            settings.codec = ExportCodec::prores4444;
-            model_.setExportSettings(settings);
-        }
-    }
+    // A stored codec that the document cannot use is replaced before the name is proposed, as the
+    // export would replace it.
+    model_.applyCodecRule();
     const ExportCodec codec = model_.exportSettings().codec;
 
     // On the heap and watched: should the sheet go while the dialog runs its own event loop, the

@@ -9,7 +9,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -26,7 +25,6 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <utility>
 
@@ -48,24 +46,9 @@ void tellQtOfFile(const QString& file) {
     QFontDatabase::addApplicationFont(file);
 }
 
-void tellQtOfFolder(const std::filesystem::path& folder) {
-    QDir dir(QString::fromStdString(folder.string()));
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files))
-        if (Fonts::isFontFileExtension(info.suffix().toLower().toStdString()))
-            tellQtOfFile(info.absoluteFilePath());
-}
-
 void tellQtOfProgramFonts() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (const auto bundled = Fonts::bundledFontsDirectory()) tellQtOfFolder(*bundled);
-    tellQtOfFolder(Fonts::userFontsDirectory());
-}
-
-std::vector<FontFamily> loadCatalogLocked() {
-    std::lock_guard guard(Fonts::lock());
-    return Fonts::loadCatalog();
+    for (const std::filesystem::path& file : AppModel::fontFiles())
+        tellQtOfFile(QString::fromStdString(file.string()));
 }
 
 QFont familyFont(const std::string& name, int pixels) {
@@ -355,7 +338,7 @@ void FontFamilyList::chooseRow(int row) {
 
 void FontFamilyList::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    if (state_.families().empty()) state_.setFamilies(loadCatalogLocked());
+    if (state_.families().empty()) state_.setFamilies(AppModel::fontCatalog());
     search_->setFocus();
     // Scrolled once the list has its size, so the chosen family sits in the middle.
     QTimer::singleShot(0, this, [this] {
@@ -392,13 +375,13 @@ void FontFamilyList::importFiles(const QStringList& files) {
     for (const QString& file : files) {
         const std::filesystem::path from(file.toStdString());
         try {
-            for (const std::string& name : Fonts::importFont(from)) loaded << QString::fromStdString(name);
-            tellQtOfFile(QString::fromStdString((Fonts::userFontsDirectory() / from.filename()).string()));
+            for (const std::string& name : AppModel::importFont(from)) loaded << QString::fromStdString(name);
         } catch (const std::exception& e) {
             errors << QString::fromUtf8(e.what());
         }
     }
-    state_.setFamilies(loadCatalogLocked());
+    tellQtOfProgramFonts();
+    state_.setFamilies(AppModel::fontCatalog());
     QStringList lines;
     if (!loaded.isEmpty()) {
         choose_(loaded.front().toStdString());
@@ -445,7 +428,7 @@ QString StylePickerRow::roleWord(TextRole role) {
 }
 
 QString StylePickerRow::automaticTitle(TextRole role, const FontFamily& family) {
-    const auto face = Fonts::face(weightOf(role), family.faces);
+    const auto face = AppModel::automaticFace(role, family);
     return QStringLiteral("Automatisch (") +
            (face ? QString::fromStdString(face->styleName) : QStringLiteral("–")) + QStringLiteral(")");
 }
@@ -558,12 +541,12 @@ FontPickerRow::~FontPickerRow() {
 
 bool FontPickerRow::familyInstalled() const {
     const std::string& name = model_.config().fontFamily;
-    return name == defaultFamily || Fonts::family(name).has_value();
+    return name == defaultFamily || AppModel::fontFamily(name).has_value();
 }
 
 void FontPickerRow::refresh() {
     const ChartConfig& c = model_.config();
-    const auto family = Fonts::family(c.fontFamily);
+    const auto family = AppModel::fontFamily(c.fontFamily);
     const bool installed = c.fontFamily == defaultFamily || family.has_value();
     button_->setFont(installed ? familyFont(c.fontFamily, 13) : font());
     button_->setText(withoutMnemonics(QString::fromStdString(family ? family->displayName : c.fontFamily)));

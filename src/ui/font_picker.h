@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/chart_config.h"
-#include "render/fonts.h"
+#include "render/font_family.h"
 #include "ui/long_text.h"
 
 #include <QAbstractListModel>

@@ -2,8 +2,6 @@
 #include "ui/preview_view.h"
 
 #include "app/app_model.h"
-#include "render/chart_factory.h"
-#include "ui/preview_pipeline.h"
 #include "ui/theme.h"
 
 #include <QMouseEvent>
@@ -35,6 +33,28 @@ double blurredSpan(double x, double a, double b, double sigma) {
 
 } // namespace
 
+QImage wrapped(const Bitmap& bitmap) {
+    return QImage(bitmap.data(), bitmap.width(), bitmap.height(), bitmap.stride(),
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
+bool ScaledPreviewFrame::needed(const Bitmap& frame, PreviewPipeline::Size shown) {
+    // A difference of a pixel comes from rounding the two sides apart; it is not worth a scaling pass
+    // and stays under the picture's outline.
+    return shown.width > 0 && shown.height > 0 &&
+           (std::abs(shown.width - frame.width()) > 1 || std::abs(shown.height - frame.height()) > 1);
+}
+
+std::shared_ptr<const PreviewExtra> ScaledPreviewFrame::make(const Bitmap& frame,
+                                                             PreviewPipeline::Size shown) {
+    if (!needed(frame, shown)) return nullptr;
+    auto scaled = std::make_shared<ScaledPreviewFrame>();
+    scaled->picture = wrapped(frame).scaled(QSize(shown.width, shown.height), Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation);
+    if (scaled->picture.isNull()) return nullptr;
+    return scaled;
+}
+
 double PreviewSizing::imageScale() const {
     return pixelWidth / std::max(displayWidth, 1.0);
 }
@@ -55,47 +75,32 @@ PreviewSizing PreviewSizing::make(double width, double height, double aspect, do
 }
 
 PreviewView::PreviewView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), playback_(model.playback()),
-      pipeline_(std::make_unique<PreviewPipeline>()) {
+    : QWidget(parent), model_(model), playback_(model.playback()), pipeline_(model.preview()) {
     setToolTip(QStringLiteral("Klick startet die Animation neu"));
     setAutoFillBackground(false);
     // The whole area is painted on every frame; nothing underneath needs drawing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(1, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Frames shown at another size than drawn are scaled on the helper thread.
+    pipeline_.setFinish(&ScaledPreviewFrame::make);
     // Every clock step asks the helper thread for its frame; the frame is shown when it is finished.
     connect(&playback_, &Playback::timeChanged, this, &PreviewView::requestFrame);
-    connect(pipeline_.get(), &PreviewPipeline::frameReady, this,
+    connect(&pipeline_, &PreviewPipeline::frameReady, this,
             [this] { update(pictureRect().toAlignedRect().adjusted(-1, -1, 1, 1)); });
-    connect(&model_, &AppModel::formatChanged, this, &PreviewView::documentChanged);
-    connect(&model_, &AppModel::configChanged, this, &PreviewView::documentChanged);
-    connect(&model_, &AppModel::validationChanged, this, &PreviewView::documentChanged);
+    // The model has replaced the preview's renderer by the time it tells of a new document.
+    for (auto changed : {&AppModel::formatChanged, &AppModel::configChanged, &AppModel::validationChanged})
+        connect(&model_, changed, this, qOverload<>(&QWidget::update));
 }
 
 PreviewView::~PreviewView() = default;
 
-void PreviewView::documentChanged() {
-    sourceOutdated_ = true;
-    update();
-}
-
-void PreviewView::updateSource() {
-    if (!sourceOutdated_) return;
-    sourceOutdated_ = false;
-    // The helper draws with a renderer of its own: a renderer serves one thread at a time, and the
-    // model's own renderer stays on the main thread.
-    const Validation& v = model_.validation();
-    pipeline_->setSource(v.parsed ? ChartFactory::renderer(model_.config(), *v.parsed, model_.format())
-                                  : nullptr);
-}
-
 void PreviewView::requestFrame() {
-    updateSource();
     const PreviewSizing s = sizing();
-    pipeline_->request(s.pixelWidth, s.pixelHeight, playback_.time(), shownPixels());
+    pipeline_.request(s.pixelWidth, s.pixelHeight, playback_.time(), shownPixels());
 }
 
-QSize PreviewView::shownPixels() const {
+PreviewPipeline::Size PreviewView::shownPixels() const {
     const QRectF picture = pictureRect();
     const double ratio = devicePixelRatioF();
     return {int(std::lround(picture.width() * ratio)), int(std::lround(picture.height() * ratio))};
@@ -142,19 +147,23 @@ const QImage& PreviewView::shadowFor(const QSizeF& picture, double ratio) {
 
 void PreviewView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    updateSource();
     const PreviewSizing s = sizing();
     // The helper's newest frame of this document and size; when it has none (first paint, a new
     // size, a new document) the frame of the clock's time is drawn here and now.
     QImage shown; // device pixels of the picture, drawn one to one
     QImage drawn; // the bitmap itself, drawn scaled into the picture
-    if (auto frame = pipeline_->present(s.pixelWidth, s.pixelHeight, shownPixels())) {
-        shown = std::move(frame->shown);
+    if (auto frame = pipeline_.present(s.pixelWidth, s.pixelHeight, shownPixels())) {
+        // The frame's memory, wrapped and not copied, stays untouched until the next frame is asked
+        // for. A frame that needed a picture of its own and got none is scaled while it is painted.
+        if (frame->extra)
+            shown = static_cast<const ScaledPreviewFrame&>(*frame->extra).picture;
+        else if (ScaledPreviewFrame::needed(*frame->bitmap, shownPixels()))
+            drawn = wrapped(*frame->bitmap);
+        else
+            shown = wrapped(*frame->bitmap);
         ++framesFromHelper_;
-    } else if (const auto frame = model_.previewImage(s.pixelWidth, s.pixelHeight, playback_.time())) {
-        // The model's bitmap is wrapped, not copied: it stays untouched until two more are drawn.
-        drawn = QImage(frame->pixels, frame->width, frame->height, frame->stride,
-                       QImage::Format_ARGB32_Premultiplied);
+    } else if (const Bitmap* frame = model_.previewImage(s.pixelWidth, s.pixelHeight, playback_.time())) {
+        drawn = wrapped(*frame);
     }
     if (shown.isNull() && drawn.isNull()) {
         p.fillRect(rect(), palette().color(QPalette::Window));

@@ -3,6 +3,8 @@
 // a click restarts the animation.
 #pragma once
 
+#include "app/preview_pipeline.h"
+
 #include <QImage>
 #include <QWidget>
 #include <memory>
@@ -11,7 +13,22 @@ namespace kelvaron {
 
 class AppModel;
 class Playback;
-class PreviewPipeline;
+
+// What the preview keeps of a frame the helper thread drew: the picture smoothly scaled to the device
+// pixels it is shown at, made on the helper thread when they differ from the bitmap by more than a
+// pixel (a bitmap is at most 1920 pixels long, a picture on a large high-resolution screen longer),
+// so that the main thread only copies pixels.
+struct ScaledPreviewFrame : PreviewExtra {
+    QImage picture;
+    // Whether a frame shown at `shown` pixels needs a picture of its own.
+    static bool needed(const Bitmap& frame, PreviewPipeline::Size shown);
+    // The pipeline's finishing step: the scaled picture, or null when the bitmap is shown as drawn or
+    // there is no memory for the picture.
+    static std::shared_ptr<const PreviewExtra> make(const Bitmap& frame, PreviewPipeline::Size shown);
+};
+
+// The bitmap as a QImage of the same memory, without a copy.
+QImage wrapped(const Bitmap& bitmap);
 
 // Where and how large the preview picture is, for an area of `width` × `height` points, a canvas of
 // `aspect` (width ÷ height) and `scale` pixels per point.
@@ -38,7 +55,7 @@ public:
 
     // Where the picture lies in the widget, in points, and its size in device pixels.
     QRectF pictureRect() const;
-    QSize shownPixels() const;
+    PreviewPipeline::Size shownPixels() const;
 
     // Frames presented so far, and how many of them the helper thread drew.
     long long framesPainted() const { return framesPainted_; }
@@ -50,15 +67,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void documentChanged();
     void requestFrame();
-    void updateSource();
     const QImage& shadowFor(const QSizeF& picture, double devicePixelRatio);
 
     AppModel& model_;
     Playback& playback_;
-    std::unique_ptr<PreviewPipeline> pipeline_;
-    bool sourceOutdated_ = true;
+    PreviewPipeline& pipeline_;
     long long framesFromHelper_ = 0;
     QImage shadow_;
     QSizeF shadowPicture_;

@@ -3,7 +3,6 @@
 
 #include "app/app_model.h"
 #include "model/palette.h"
-#include "render/fonts.h"
 #include "ui/color_conversion.h"
 #include "ui/long_text.h"
 #include "ui/settings/form_style.h"
@@ -111,7 +110,7 @@ void StyleSwatches::paintEvent(QPaintEvent*) {
 
 std::string StyleRow::summary(const ChartStyle& style) {
     std::vector<std::string> parts;
-    const auto family = Fonts::family(style.fontFamily);
+    const auto family = AppModel::fontFamily(style.fontFamily);
     parts.push_back(family ? family->displayName : style.fontFamily);
     parts.push_back("Hintergrund " + backgroundWord(style.background));
     if (style.outline.enabled) parts.push_back("Kontur");

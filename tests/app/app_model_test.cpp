@@ -296,36 +296,36 @@ TEST(AppModel, AFormatChangeIsWrittenAtOnceRebuildsAndRestartsTheClock) {
 TEST(AppModel, PreviewFramesStayUntilTwoMoreAreDrawnAndNoneWithoutRows) {
     FreshStores stores;
     AppModel model({"kelvaron"});
-    EXPECT_EQ(model.previewImage(0, 100, 1.0), std::nullopt);
-    EXPECT_EQ(model.previewImage(100, 0, 1.0), std::nullopt);
+    EXPECT_EQ(model.previewImage(0, 100, 1.0), nullptr);
+    EXPECT_EQ(model.previewImage(100, 0, 1.0), nullptr);
 
     auto first = model.previewImage(160, 90, 4.0);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->width, 160);
-    EXPECT_EQ(first->height, 90);
-    EXPECT_GE(first->stride, 160 * 4);
-    const size_t bytes = size_t(first->stride) * 90;
-    std::vector<std::uint8_t> copy(first->pixels, first->pixels + bytes);
+    EXPECT_EQ(first->width(), 160);
+    EXPECT_EQ(first->height(), 90);
+    EXPECT_GE(first->stride(), 160 * 4);
+    const size_t bytes = size_t(first->stride()) * 90;
+    std::vector<std::uint8_t> copy(first->data(), first->data() + bytes);
     // The middle of a finished pie is drawn (not the empty bitmap).
-    const std::uint8_t* centre = first->pixels + 45 * first->stride + 80 * 4;
+    const std::uint8_t* centre = first->data() + 45 * first->stride() + 80 * 4;
     EXPECT_GT(centre[3], 0);
     auto second = model.previewImage(160, 90, 0.0);
     auto third = model.previewImage(160, 90, 0.0);
-    EXPECT_EQ(std::memcmp(first->pixels, copy.data(), bytes), 0);
-    EXPECT_NE(second->pixels, first->pixels);
-    EXPECT_NE(third->pixels, first->pixels);
-    EXPECT_NE(third->pixels, second->pixels);
-    EXPECT_EQ(model.previewImage(160, 90, 0.0)->pixels, first->pixels); // the ring comes round
+    EXPECT_EQ(std::memcmp(first->data(), copy.data(), bytes), 0);
+    EXPECT_NE(second->data(), first->data());
+    EXPECT_NE(third->data(), first->data());
+    EXPECT_NE(third->data(), second->data());
+    EXPECT_EQ(model.previewImage(160, 90, 0.0)->data(), first->data()); // the ring comes round
 
     auto resized = model.previewImage(320, 180, 4.0);
     ASSERT_TRUE(resized);
-    EXPECT_EQ(resized->width, 320);
+    EXPECT_EQ(resized->width(), 320);
 
     ChartConfig c = model.config();
     for (auto& row : c.segments) row.value = "x";
     model.setConfig(c);
     EXPECT_EQ(model.validation().parsed, std::nullopt);
     EXPECT_EQ(model.renderer(), nullptr);
-    EXPECT_EQ(model.previewImage(160, 90, 1.0), std::nullopt);
+    EXPECT_EQ(model.previewImage(160, 90, 1.0), nullptr);
     EXPECT_DOUBLE_EQ(model.playback().total(), c.buildDuration + c.holdDuration);
 }

@@ -136,7 +136,7 @@ TEST(StoreFaults, AConfigFolderThatCannotBeWrittenKeepsEditsInMemory) {
         EXPECT_EQ(model.stored().at(ChartKind::pie).headline, "Nur im Speicher");
         EXPECT_EQ(model.format(), CanvasFormat::portrait);
         EXPECT_EQ(model.styleMessage(), "Vorlage „Blau“ gespeichert.");
-        EXPECT_TRUE(model.previewImage(64, 36, 1.0).has_value());
+        EXPECT_NE(model.previewImage(64, 36, 1.0), nullptr);
     }
     EXPECT_EQ(readText(folder), "a file where the folder belongs");
     std::filesystem::remove(folder);

@@ -1,11 +1,15 @@
 // The live preview in the editor: the model's frame where the sizing puts it, the message without
-// valid rows, and the click that restarts the animation.
+// valid rows, the frame scaled on the helper thread to the size it is shown at, and the click that
+// restarts the animation.
+#include "app/app_model.h"
+#include "render/chart_factory.h"
 #include "ui/content_view.h"
 #include "ui/editor_view.h"
 #include "ui/preview_view.h"
 #include "ui_fixture.h"
 
 #include <QImage>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace kelvaron {
@@ -49,6 +53,33 @@ TEST(PreviewView, PresentsTheFramesTheHelperThreadDraws) {
     // Each clock step asks the helper for its frame; the preview shows it once it is finished.
     f.model->playback().seek(1.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview->framesFromHelper() > 0; }, 10000));
+}
+
+TEST(PreviewView, TheHelperScalesAFrameShownLargerThanItsBitmap) {
+    testing::clearSettings();
+    AppModel model({QStringLiteral("kelvaron")});
+    model.open(ChartKind::pie);
+    PreviewPipeline pipeline;
+    pipeline.setRenderer(
+        [&] { return ChartFactory::renderer(model.config(), *model.validation().parsed, model.format()); });
+    pipeline.setFinish(&ScaledPreviewFrame::make);
+    QSignalSpy ready(&pipeline, &PreviewPipeline::frameReady);
+    pipeline.request(192, 108, 5.0, {288, 162});
+    ASSERT_TRUE(ready.wait(10000));
+    const auto frame = pipeline.present(192, 108, {288, 162});
+    ASSERT_TRUE(frame);
+    const QImage bitmap = wrapped(*frame->bitmap);
+    EXPECT_EQ(bitmap.size(), QSize(192, 108));
+    ASSERT_NE(frame->extra, nullptr);
+    const QImage& shown = static_cast<const ScaledPreviewFrame&>(*frame->extra).picture;
+    EXPECT_EQ(shown.size(), QSize(288, 162));
+    // The same picture, larger: the pie's centre keeps its colour, the corners theirs.
+    EXPECT_EQ(shown.pixelColor(144, 81), bitmap.pixelColor(96, 54));
+    EXPECT_EQ(shown.pixelColor(2, 2), bitmap.pixelColor(1, 1));
+    // Shown at its own size, or a pixel off by rounding, the bitmap goes on screen as drawn.
+    EXPECT_EQ(bitmap.constBits(), frame->bitmap->data()); // wrapped, not copied
+    EXPECT_EQ(ScaledPreviewFrame::make(*frame->bitmap, {192, 108}), nullptr);
+    EXPECT_EQ(ScaledPreviewFrame::make(*frame->bitmap, {193, 107}), nullptr);
 }
 
 TEST(PreviewView, AClickRestartsTheAnimation) {

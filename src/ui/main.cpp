@@ -3,7 +3,6 @@
 #include "app/app_model.h"
 #include "app/batch_modes.h"
 #include "app/quit_on_signals.h"
-#include "render/fonts.h"
 #include "ui/display_check.h"
 #include "ui/main_window.h"
 #include "ui/snapshot.h"
@@ -17,7 +16,7 @@
 int main(int argc, char** argv) {
     using namespace kelvaron;
     // Fonts first, so that batch output uses the same fonts as the window.
-    Fonts::registerBundled();
+    AppModel::registerFonts();
     if (std::optional<int> status = BatchModes::run(argc, argv)) return *status;
 
     // Qt aborts the process when it reaches no display; say so in German instead.
