@@ -97,19 +97,21 @@ void run(std::vector<Job> jobs, const std::vector<std::size_t>& startOrder, Cost
             busyProcessors -= jobs[i].cost.processors;
             busyMemory -= jobs[i].cost.memory;
             --running;
+            if (errors[i]) stopping = true;
         }
-        while (!stopping && reported < n && ended[reported]) {
-            const std::size_t i = reported++;
+        while (!failure && reported < n && ended[reported] && !errors[reported]) {
             try {
-                if (errors[i]) std::rethrow_exception(errors[i]);
-                finished(i);
+                finished(reported++);
             } catch (...) {
                 failure = std::current_exception();
                 stopping = true;
             }
         }
     }
+    // Reporting stops at the first failed job, so an exception of `finished` comes before it.
     if (failure) std::rethrow_exception(failure);
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
 }
 
 } // namespace kelvaron::JobScheduler

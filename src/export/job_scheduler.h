@@ -31,9 +31,9 @@ struct Job {
 // the job runs on the calling thread.
 //
 // `finished(i)` is called on the calling thread for every job i in list order, as soon as job i and
-// all jobs before it have ended; it may throw, and so may a job. The first exception in list order
-// (a job's, or one of `finished`) is rethrown once every job that was started has ended; no job is
-// started after it.
+// all jobs before it have ended; it may throw, and so may a job. Once a job or `finished` has thrown,
+// no further job is started and nothing after it is reported; the first exception in list order is
+// rethrown when every job that was started has ended.
 void run(std::vector<Job> jobs, const std::vector<std::size_t>& startOrder, Cost budget,
          const std::function<void(std::size_t)>& finished);
 
