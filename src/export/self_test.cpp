@@ -21,6 +21,7 @@
 #include "render/text_shaper.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -29,7 +30,9 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kelvaron::SelfTest {
 
@@ -285,6 +288,18 @@ std::vector<VideoCase> videoCases() {
     return out;
 }
 
+// Lowers the priority of the calling thread, and with it that of the threads it starts (Linux gives
+// every thread a nice value of its own, which the threads it creates inherit), so that a clip beside
+// a lead clip takes the processors the lead clip leaves rather than those it could use. A priority
+// that cannot be lowered stays as it is.
+void yieldToLeadClips() {
+    constexpr int kSteps = 5;
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(nice + kSteps, 19));
+}
+
 // What one video adds to the run: its report line and, when it failed, the missing clip.
 struct VideoResult {
     std::string line;
@@ -333,9 +348,12 @@ void videos(Output& output, Report& report, const JobPlan& plan) {
     }
     std::vector<JobScheduler::Job> jobs;
     std::vector<size_t> leadsFirst;
+    const std::thread::id caller = std::this_thread::get_id();
     for (size_t i = 0; i < planned.size(); ++i) {
         jobs.push_back({planned[i].clip.cost, [&, i] {
                             Planned& p = planned[i];
+                            // Never the calling thread's, which could not get its priority back.
+                            if (!p.clip.lead && std::this_thread::get_id() != caller) yieldToLeadClips();
                             p.result =
                                 exportCase(p.video, p.parsed, p.path, output.folderProblem, p.clip.options);
                         }});
