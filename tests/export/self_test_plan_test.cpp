@@ -32,7 +32,9 @@ TEST(SelfTestPlan, LeadClipsAloneOthersBeside) {
             const ClipPlan big = plan.clip(lead, format);
             EXPECT_TRUE(big.lead);
             EXPECT_FALSE(big.options.workers || big.options.encoderThreads);
+            // Neither in processors nor, on a machine with more of them, in memory.
             EXPECT_FALSE(fitTogether(big.cost, big.cost, plan.budget));
+            EXPECT_GT(2 * big.cost.memory, plan.budget.memory);
             EXPECT_GE(big.cost.processors, 1);
             for (const ExportSettings& settings : others) {
                 const ClipPlan small = plan.clip(settings, format);
