@@ -5,13 +5,64 @@
 # run of b writes what the run of a before it wrote: the report (timings aside) line by line, the
 # same file names, the pictures' decoded pixels and the style files' bytes. Run after a build:
 #   bench/selftest.sh REFERENCE [CANDIDATE]      (candidate default: build/bin/kelvaron)
+#   bench/selftest.sh --clips FOLDER_A FOLDER_B  (only the clip comparison below, of two runs' folders)
 # A reference is a kelvaron program with its resources folder beside it (copy bin/kelvaron and
 # bin/resources of an older build). KELVARON_BENCH_RUNS=5 sets the runs of each side (default 5);
 # KELVARON_BENCH_CPUS=0-7 runs both on those processors only. KELVARON_BENCH_SSIM=1 also compares
-# the clips of the last pair: frame counts, and where the bytes differ the SSIM of each side's clip
-# against the drawn frames (through build/bin/export_tool).
+# the clips of the last pair.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Frame counts of the clips in folders a and b, and where the bytes differ the SSIM of each against the
+# frames drawn for it (through build/bin/export_tool).
+clips() {
+  local a=$1 b=$2 tool=build/bin/export_tool
+  [ -x "$tool" ] || { echo "export_tool fehlt: erst bauen" >&2; exit 1; }
+  frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
+  echo "Clips (Bilder a, b; SSIM gegen die gezeichneten Bilder, wo die Bytes verschieden sind):"
+  # name, sample, codec, resolution, rate, format: the self-test's video cases.
+  while read -r clip sample codec resolution rate format; do
+    local file fa fb w h fps pix sa sb
+    file=$(cd "$a" && ls "$clip".m*)
+    fa=$(frames "$a/$file")
+    fb=$(frames "$b/$file")
+    if cmp -s "$a/$file" "$b/$file"; then
+      printf '  %-36s %4s %4s  gleiche Bytes\n' "$file" "$fa" "$fb"
+      continue
+    fi
+    IFS=, read -r w h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "$a/$file")
+    fps=$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 "$a/$file")
+    pix=yuv420p
+    [[ $codec == prores* ]] && pix=yuv444p10le
+    ssim() {
+      "$tool" dump --codec "$codec" --sample "$sample" --resolution "$resolution" --rate "$rate" \
+        --format "$format" --out /dev/stdout |
+        ffmpeg -nostdin -v info -i "$1" -f rawvideo -pix_fmt bgra -s "${w}x$h" -framerate "$fps" -i pipe:0 \
+          -lavfi "[1:v]scale=out_color_matrix=bt709:out_range=tv,format=$pix[ref];[0:v]format=$pix[enc];[enc][ref]ssim" \
+          -f null - 2>&1 | grep -o 'All:[0-9.]*' | cut -d: -f2
+    }
+    sa=$(ssim "$a/$file")
+    sb=$(ssim "$b/$file")
+    printf '  %-36s %4s %4s  SSIM a %s b %s, b - a %+.6f\n' "$file" "$fa" "$fb" "$sa" "$sb" "$(echo "$sb - $sa" | bc -l)"
+  done <<'EOF'
+v_h264 01_standard h264 hd1080 fps25 landscape
+v_prores4444_alpha 07_transparent prores4444 hd1080 fps25 landscape
+v_prores422hq 04_kontur_schatten prores422HQ hd720 fps2997 landscape
+v_hevc_4k50 02_zehn_segmente hevc uhd2160 fps50 landscape
+v_balken_h264 21_balken_texte h264 hd1080 fps25 landscape
+v_saeulen_prores4444_alpha 28_saeulen_zehn prores4444 hd1080 fps25 landscape
+v_ring_h264 31_ring_zehn h264 hd1080 fps25 landscape
+v_flaeche_prores4444_alpha 48_flaeche_ohne_punkte_transparent prores4444 hd1080 fps25 landscape
+v_hoch_torte_h264 02_zehn_segmente h264 hd1080 fps25 portrait
+v_hoch_balken_prores4444_alpha 21_balken_texte prores4444 hd1080 fps25 portrait
+v_hoch_linie_hevc_4k50 41_linie_texte hevc uhd2160 fps50 portrait
+EOF
+}
+
+if [ "${1:-}" = --clips ]; then
+  clips "${2:?}" "${3:?}"
+  exit 0
+fi
+
 reference=${1:?"Aufruf: bench/selftest.sh REFERENZ [KANDIDAT]"}
 candidate=${2:-build/bin/kelvaron}
 for program in "$reference" "$candidate"; do
@@ -82,44 +133,6 @@ printf 'Median: a %.2f s, b %.2f s, b/a paarweise %.3f; Spitze a %.0f MiB, b %.0
   "$at" "$bt" "$rt" "$(echo "$am / 1024" | bc -l)" "$(echo "$bm / 1024" | bc -l)" "$rm"
 
 if [ "${KELVARON_BENCH_SSIM:-0}" = 1 ]; then
-  tool=build/bin/export_tool
-  [ -x "$tool" ] || { echo "export_tool fehlt: erst bauen" >&2; exit 1; }
-  echo "Clips des letzten Paars (Bilder, SSIM gegen die gezeichneten Bilder):"
-  # name, sample, codec, resolution, rate, format: the self-test's video cases.
-  while read -r clip sample codec resolution rate format; do
-    file=$(cd "$work/a" && ls "$clip".m*)
-    frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
-    fa=$(frames "$work/a/$file")
-    fb=$(frames "$work/b/$file")
-    if cmp -s "$work/a/$file" "$work/b/$file"; then
-      printf '  %-36s %4s %4s  gleiche Bytes\n' "$file" "$fa" "$fb"
-      continue
-    fi
-    read -r w h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=' ' "$work/a/$file")
-    fps=$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 "$work/a/$file")
-    pix=yuv420p
-    [[ $codec == prores* ]] && pix=yuv444p10le
-    ssim() {
-      "$tool" dump --codec "$codec" --sample "$sample" --resolution "$resolution" --rate "$rate" \
-        --format "$format" --out /dev/stdout |
-        ffmpeg -nostdin -v info -i "$1" -f rawvideo -pix_fmt bgra -s "${w}x$h" -framerate "$fps" -i pipe:0 \
-          -lavfi "[1:v]scale=out_color_matrix=bt709:out_range=tv,format=$pix[ref];[0:v]format=$pix[enc];[enc][ref]ssim" \
-          -f null - 2>&1 | grep -o 'All:[0-9.]*' | cut -d: -f2
-    }
-    sa=$(ssim "$work/a/$file")
-    sb=$(ssim "$work/b/$file")
-    printf '  %-36s %4s %4s  SSIM a %s b %s, b - a %+.6f\n' "$file" "$fa" "$fb" "$sa" "$sb" "$(echo "$sb - $sa" | bc -l)"
-  done <<'EOF'
-v_h264 01_standard h264 hd1080 fps25 landscape
-v_prores4444_alpha 07_transparent prores4444 hd1080 fps25 landscape
-v_prores422hq 04_kontur_schatten prores422HQ hd720 fps2997 landscape
-v_hevc_4k50 02_zehn_segmente hevc uhd2160 fps50 landscape
-v_balken_h264 21_balken_texte h264 hd1080 fps25 landscape
-v_saeulen_prores4444_alpha 28_saeulen_zehn prores4444 hd1080 fps25 landscape
-v_ring_h264 31_ring_zehn h264 hd1080 fps25 landscape
-v_flaeche_prores4444_alpha 48_flaeche_ohne_punkte_transparent prores4444 hd1080 fps25 landscape
-v_hoch_torte_h264 02_zehn_segmente h264 hd1080 fps25 portrait
-v_hoch_balken_prores4444_alpha 21_balken_texte prores4444 hd1080 fps25 portrait
-v_hoch_linie_hevc_4k50 41_linie_texte hevc uhd2160 fps50 portrait
-EOF
+  echo "Letztes Paar:"
+  clips "$work/a" "$work/b"
 fi
