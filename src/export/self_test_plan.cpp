@@ -33,9 +33,9 @@ ClipPlan JobPlan::clip(const ExportSettings& settings, CanvasFormat format) cons
     if (largeFrame(size.width, size.height)) return {{}, {lead, 1200 * kMiB}, true};
 
     // The others fill what a lead clip leaves: two at a time, each with one drawing worker and a few
-    // encoder threads, which use the processors better than many do (1080p, 125 frames: 5 to 7 s of
-    // processor time with 2 to 6 encoder threads). Measured peaks with 3 threads: H.264 360 MiB,
-    // ProRes 4444 190 MiB, each with about 100 MiB of the process's own.
+    // encoder threads. Measured at 1080p, 125 frames: 5 to 7 s of processor time with 2 to 6 encoder
+    // threads alike, but more threads hold more (H.264: 335 MiB with 2, 360 MiB with 3, 420 MiB with
+    // 6; ProRes 4444 about 190 MiB; each with about 100 MiB of the process's own).
     const int threads = std::clamp((processors_ - lead) / 2, 1, 3);
     VideoExporter::Options options;
     options.workers = 1;
