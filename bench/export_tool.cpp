@@ -2,13 +2,13 @@
 // encoder would receive as raw BGRA, or prints the ffmpeg arguments that encode such a dump with the
 // same encoder and settings. bench/export.sh drives it.
 //
-//   export_tool export --codec C [--sample S] [--resolution R] [--rate F] [--workers N]
+//   export_tool export --codec C [--sample S] [--resolution R] [--rate F] [--format P] [--workers N]
 //                      [--encoder-threads N] --out FILE
-//   export_tool dump   --codec C [--sample S] [--resolution R] [--rate F] --out FILE
+//   export_tool dump   --codec C [--sample S] [--resolution R] [--rate F] [--format P] --out FILE
 //   export_tool ffmpeg-args --codec C [--resolution R] [--rate F] [--threading ours]
 //
 // Samples are the self-test's documents by name: "04_kontur_schatten" by default, "07_transparent"
-// for ProRes 4444.
+// for ProRes 4444. The format P is "landscape" (the default) or "portrait".
 #include "export/encoder_policy.h"
 #include "export/export_error.h"
 #include "export/self_test_cases.h"
@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
     const std::vector<ParsedSegment>& parsed = *validation.parsed;
     const bool transparent = config.background == BackgroundMode::transparent;
     const VideoExporter::Animation animation{config.totalDuration(), transparent};
-    const FrameSize size = frameSize(settings.resolution, CanvasFormat::landscape);
+    const std::string formatName = args.get("format", "landscape");
+    if (formatName != "landscape" && formatName != "portrait") usage("unbekanntes Format " + formatName);
+    const CanvasFormat format = formatName == "portrait" ? CanvasFormat::portrait : CanvasFormat::landscape;
+    const FrameSize size = frameSize(settings.resolution, format);
     const RateRatio rate = ratio(settings.frameRate);
 
     if (args.command == "ffmpeg-args") {
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
     if (args.command == "dump") {
         // The frames exactly as the converter receives them: drawn, un-premultiplied for straight alpha.
         std::ofstream file(out, std::ios::binary);
-        auto renderer = ChartFactory::renderer(config, parsed, CanvasFormat::landscape);
+        auto renderer = ChartFactory::renderer(config, parsed, format);
         Bitmap bitmap(size.width, size.height);
         const std::int64_t total = settings.frameCount(animation.duration);
         for (std::int64_t f = 0; f < total; ++f) {
@@ -155,9 +158,9 @@ int main(int argc, char** argv) {
             if (!args.get("workers").empty()) options.workers = std::stoi(args.get("workers"));
             if (!args.get("encoder-threads").empty())
                 options.encoderThreads = std::stoi(args.get("encoder-threads"));
-            VideoExporter::exportVideo(
-                [&] { return ChartFactory::renderer(config, parsed, CanvasFormat::landscape); }, animation,
-                settings, CanvasFormat::landscape, out, [](double) {}, [] { return false; }, options);
+            VideoExporter::exportVideo([&] { return ChartFactory::renderer(config, parsed, format); },
+                                       animation, settings, format, out, [](double) {}, [] { return false; },
+                                       options);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

@@ -2,10 +2,13 @@
 // eleven videos; every file it could not write is named with its reason.
 #include "export/self_test.h"
 
+#include "export/batch_files.h"
+#include "export/encoder_policy.h"
 #include "export/export_error.h"
 #include "export/export_settings.h"
-#include "export/picture_writer.h"
+#include "export/job_scheduler.h"
 #include "export/self_test_cases.h"
+#include "export/self_test_plan.h"
 #include "export/video_exporter.h"
 #include "model/chart_style.h"
 #include "model/german_reason.h"
@@ -20,6 +23,7 @@
 #include "render/text_shaper.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -28,7 +32,9 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kelvaron::SelfTest {
 
@@ -72,29 +78,30 @@ struct Output {
     }
 };
 
-// Draws one frame into a new picture and hands it to the writer; a picture that cannot be drawn is
+// Draws one frame into a new picture and writes it; a picture that cannot be drawn or written is
 // missing, and so are the pictures of a chart kind without a renderer.
-void drawFrame(FrameRenderer* renderer, int width, int height, double time, PictureWriter& writer,
-               std::filesystem::path path, Output& output) {
-    if (output.folderProblem) {
-        output.missing.push_back({std::move(path), *output.folderProblem});
+void drawFrame(FrameRenderer* renderer, int width, int height, double time, std::filesystem::path path,
+               const std::optional<std::string>& folderProblem, MissingFiles& missing) {
+    if (folderProblem) {
+        missing.push_back({std::move(path), *folderProblem});
         return;
     }
     if (!renderer) {
-        output.missing.push_back({std::move(path), "für diese Diagrammart gibt es keine Darstellung"});
+        missing.push_back({std::move(path), "für diese Diagrammart gibt es keine Darstellung"});
         return;
     }
     try {
         Bitmap picture(width, height);
         if (std::optional<RenderFailure> failure = renderer->render(picture, width, height, time, true)) {
-            output.missing.push_back({std::move(path), failure->reason});
+            missing.push_back({std::move(path), failure->reason});
             return;
         }
-        writer.write(std::move(picture), std::move(path));
+        if (std::optional<MissingFile> failed = writePicture(picture, path))
+            missing.push_back(std::move(*failed));
     } catch (const std::bad_alloc&) {
-        output.missing.push_back({std::move(path), "nicht genug Arbeitsspeicher"});
+        missing.push_back({std::move(path), "nicht genug Arbeitsspeicher"});
     } catch (const std::exception& error) {
-        output.missing.push_back({std::move(path), germanReason(error)});
+        missing.push_back({std::move(path), germanReason(error)});
     }
 }
 
@@ -175,41 +182,59 @@ std::optional<std::string> legendSizes(const ChartConfig& config, const std::vec
            ", Labelgröße " + sizes;
 }
 
-void samplePictures(Output& output, Report& report) {
-    const std::filesystem::path& folder = output.folder;
-    // The pictures are drawn here, one renderer at a time, and encoded on the writer's threads. Up to
-    // eight of them keep up with the drawing; more gain nothing (figures in the README).
-    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int encoders = std::clamp(processors - 1, 1, 8);
-    PictureWriter writer(encoders, static_cast<std::size_t>(encoders));
-    for (const Sample& sample : cases()) {
-        const std::string& n = sample.name;
-        const ChartConfig& d = sample.config;
-        Validation v = d.validate();
-        if (!v.parsed) {
-            report.line(n + ": ungültig " + debugList(v.errors));
-            continue;
-        }
-        if (!v.errors.empty()) report.line(n + ": Fehler " + debugList(v.errors));
-        if (!v.notes.empty()) report.line(n + ": Hinweise " + debugList(v.notes));
+// What one sample adds to the run: its report lines and the pictures it could not write.
+struct SampleResult {
+    std::vector<std::string> lines;
+    MissingFiles missing;
+};
 
-        const double end = d.totalDuration();
-        std::unique_ptr<FrameRenderer> landscape =
-            ChartFactory::renderer(d, *v.parsed, CanvasFormat::landscape);
-        for (double t : {0.9, 1.5, end})
-            drawFrame(landscape.get(), 1920, 1080, t, writer, folder / (n + "_t" + oneDecimal(t) + ".png"),
-                      output);
-        std::unique_ptr<FrameRenderer> portrait =
-            ChartFactory::renderer(d, *v.parsed, CanvasFormat::portrait);
-        drawFrame(portrait.get(), 1080, 1920, end, writer, folder / ("hoch_" + n + ".png"), output);
-
-        if (d.kind == ChartKind::pie) {
-            if (std::optional<std::string> sizes = legendSizes(d, *v.parsed)) report.line(n + ": " + *sizes);
-        }
+SampleResult samplePictures(const Sample& sample, const std::filesystem::path& folder,
+                            const std::optional<std::string>& folderProblem) {
+    SampleResult result;
+    const std::string& n = sample.name;
+    const ChartConfig& d = sample.config;
+    Validation v = d.validate();
+    if (!v.parsed) {
+        result.lines.push_back(n + ": ungültig " + debugList(v.errors));
+        return result;
     }
-    // Every picture is on disk before the videos take the processors.
-    writer.wait();
-    for (MissingFile& missing : writer.missingFiles()) output.missing.push_back(std::move(missing));
+    if (!v.errors.empty()) result.lines.push_back(n + ": Fehler " + debugList(v.errors));
+    if (!v.notes.empty()) result.lines.push_back(n + ": Hinweise " + debugList(v.notes));
+
+    const double end = d.totalDuration();
+    std::unique_ptr<FrameRenderer> landscape = ChartFactory::renderer(d, *v.parsed, CanvasFormat::landscape);
+    for (double t : {0.9, 1.5, end})
+        drawFrame(landscape.get(), 1920, 1080, t, folder / (n + "_t" + oneDecimal(t) + ".png"), folderProblem,
+                  result.missing);
+    landscape.reset();
+    std::unique_ptr<FrameRenderer> portrait = ChartFactory::renderer(d, *v.parsed, CanvasFormat::portrait);
+    drawFrame(portrait.get(), 1080, 1920, end, folder / ("hoch_" + n + ".png"), folderProblem,
+              result.missing);
+    portrait.reset();
+
+    if (d.kind == ChartKind::pie) {
+        if (std::optional<std::string> sizes = legendSizes(d, *v.parsed))
+            result.lines.push_back(n + ": " + *sizes);
+    }
+    return result;
+}
+
+// Every sample's pictures, a job per sample on as many processors as there are; the report lines
+// and the missing pictures follow the samples' order. The videos come only after every picture is
+// on disk, so that on a disk that fills up the pictures are written first, as they always were.
+void samplePictures(Output& output, Report& report, const JobPlan& plan) {
+    const std::vector<Sample> samples = cases();
+    std::vector<SampleResult> results(samples.size());
+    std::vector<JobScheduler::Job> jobs;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        jobs.push_back({plan.picture, [&, i] {
+                            results[i] = samplePictures(samples[i], output.folder, output.folderProblem);
+                        }});
+    }
+    JobScheduler::run(std::move(jobs), {}, plan.budget, [&](size_t i) {
+        for (const std::string& line : results[i].lines) report.line(line);
+        for (MissingFile& missing : results[i].missing) output.missing.push_back(std::move(missing));
+    });
 }
 
 struct VideoCase {
@@ -265,31 +290,83 @@ std::vector<VideoCase> videoCases() {
     return out;
 }
 
-void videos(Output& output, Report& report) {
-    for (const VideoCase& video : videoCases()) {
+// Lowers the priority of the calling thread, and with it that of the threads it starts (Linux gives
+// every thread a nice value of its own, which the threads it creates inherit), so that a clip beside
+// a lead clip takes the processors the lead clip leaves rather than those it could use. A priority
+// that cannot be lowered stays as it is.
+void yieldToLeadClips() {
+    constexpr int kSteps = 5;
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(nice + kSteps, 19));
+}
+
+// What one video adds to the run: its report line and, when it failed, the missing clip.
+struct VideoResult {
+    std::string line;
+    std::optional<MissingFile> missing;
+};
+
+VideoResult exportCase(const VideoCase& video, const std::vector<ParsedSegment>& parsed,
+                       const std::filesystem::path& path, const std::optional<std::string>& folderProblem,
+                       const VideoExporter::Options& options) {
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        // Without its folder no clip can be created; the export would only name a missing path.
+        if (folderProblem)
+            throw ExportError::setup("Datei kann nicht angelegt werden (" + *folderProblem + ")");
+        VideoExporter::exportVideo(
+            video.config, parsed, video.settings, video.format, path, [](double) {}, [] { return false; },
+            options);
+    } catch (const ExportError& error) {
+        return {video.name + ": FEHLER " + error.errorDescription(),
+                MissingFile{path, error.errorDescription()}};
+    } catch (const std::exception& error) {
+        return {video.name + ": FEHLER " + germanReason(error), MissingFile{path, germanReason(error)}};
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    return {video.name + ": OK in " + oneDecimal(elapsed.count()) + " s", std::nullopt};
+}
+
+// The videos side by side: the clips of large frames first (they take longest and leave processors
+// idle), the others beside them; the report names them in their fixed order, each with the seconds
+// its own export took.
+void videos(Output& output, Report& report, const JobPlan& plan) {
+    struct Planned {
+        VideoCase video;
+        std::vector<ParsedSegment> parsed;
+        std::filesystem::path path;
+        ClipPlan clip;
+        VideoResult result;
+    };
+    std::vector<Planned> planned;
+    for (VideoCase& video : videoCases()) {
         Validation v = video.config.validate();
         if (!v.parsed) continue;
         const auto path = output.folder / (video.name + (isProRes(video.settings.codec) ? ".mov" : ".mp4"));
-        const auto started = std::chrono::steady_clock::now();
-        try {
-            // Without its folder no clip can be created; the export would only name a missing path.
-            if (output.folderProblem)
-                throw ExportError::setup("Datei kann nicht angelegt werden (" + *output.folderProblem + ")");
-            VideoExporter::exportVideo(
-                video.config, *v.parsed, video.settings, video.format, path, [](double) {},
-                [] { return false; });
-        } catch (const ExportError& error) {
-            report.line(video.name + ": FEHLER " + error.errorDescription());
-            output.missing.push_back({path, error.errorDescription()});
-            continue;
-        } catch (const std::exception& error) {
-            report.line(video.name + ": FEHLER " + germanReason(error));
-            output.missing.push_back({path, germanReason(error)});
-            continue;
-        }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-        report.line(video.name + ": OK in " + oneDecimal(elapsed.count()) + " s");
+        const ClipPlan clip = plan.clip(video.settings, video.format);
+        planned.push_back({std::move(video), std::move(*v.parsed), path, clip, {}});
     }
+    std::vector<JobScheduler::Job> jobs;
+    std::vector<size_t> leadsFirst;
+    const std::thread::id caller = std::this_thread::get_id();
+    for (size_t i = 0; i < planned.size(); ++i) {
+        jobs.push_back({planned[i].clip.cost, [&, i] {
+                            Planned& p = planned[i];
+                            // Never the calling thread's, which could not get its priority back.
+                            if (!p.clip.lead && std::this_thread::get_id() != caller) yieldToLeadClips();
+                            p.result =
+                                exportCase(p.video, p.parsed, p.path, output.folderProblem, p.clip.options);
+                        }});
+        if (planned[i].clip.lead) leadsFirst.push_back(i);
+    }
+    for (size_t i = 0; i < planned.size(); ++i)
+        if (!planned[i].clip.lead) leadsFirst.push_back(i);
+    JobScheduler::run(std::move(jobs), leadsFirst, plan.budget, [&](size_t i) {
+        report.line(planned[i].result.line);
+        if (planned[i].result.missing) output.missing.push_back(std::move(*planned[i].result.missing));
+    });
 }
 
 } // namespace
@@ -308,8 +385,9 @@ MissingFiles run(const std::filesystem::path& folder, std::ostream& out) {
     Output output{folder, makeFolder(folder), {}};
     styleFiles(output, report);
     fontReport(report);
-    samplePictures(output, report);
-    videos(output, report);
+    const JobPlan plan(activeProcessorCount());
+    samplePictures(output, report, plan);
+    videos(output, report, plan);
     return std::move(output.missing);
 }
 

@@ -45,7 +45,8 @@ int workerCount(int activeProcessors, ExportCodec codec, FrameSize size);
 // Writes the document's animation (its totalDuration) to `to`, replacing a file or link there
 // only once the new clip is complete (VideoWriter).
 // Synchronous; returns when the file is complete. The renderers come from
-// ChartFactory::renderer(config, parsed, format), one per worker (video_exporter_chart.cpp).
+// ChartFactory::renderer(config, parsed, format), one per worker (video_exporter_chart.cpp). `options`
+// sets the thread counts of a clip that shares the processors with others (the self-test).
 //
 // Threads: `progress` and `isCancelled` are called on the calling thread only. `isCancelled` is
 // asked before every batch of frames is drawn, the first one included; `progress` is called in
@@ -59,7 +60,7 @@ int workerCount(int activeProcessors, ExportCodec codec, FrameSize size);
 // as it was (an older file stays) and no partial file remains.
 void exportVideo(const ChartConfig& config, const std::vector<ParsedSegment>& parsed,
                  const ExportSettings& settings, CanvasFormat format, const std::filesystem::path& to,
-                 const Progress& progress, const IsCancelled& isCancelled);
+                 const Progress& progress, const IsCancelled& isCancelled, const Options& options = {});
 
 // The same with the renderers made by `makeRenderer` (called once per worker on the calling
 // thread, before the first frame; each renderer is then used by its worker alone).
