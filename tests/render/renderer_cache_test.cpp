@@ -150,9 +150,12 @@ std::vector<Edit> edits() {
         {"areaOpacity", [](C& c, F&) { toggle(c.areaOpacity, 0.5, 0.8); }},
         {"palette",
          [](C& c, F&) {
-             toggle(c.palette, std::optional<std::vector<RGBColor>>(),
-                    std::optional(std::vector{RGBColor::fromHex("#1B9E77"), RGBColor::fromHex("#D95F02"),
-                                              RGBColor::fromHex("#7570B3")}));
+             // Set and cleared in place: GCC's sanitizer builds warn of an empty optional temporary.
+             if (c.palette)
+                 c.palette.reset();
+             else
+                 c.palette = std::vector{RGBColor::fromHex("#1B9E77"), RGBColor::fromHex("#D95F02"),
+                                         RGBColor::fromHex("#7570B3")};
          }},
         {"format", [](C&, F& f) { toggle(f, CanvasFormat::landscape, CanvasFormat::portrait); }},
         // Last: the rest of the chain (its second pass) goes on with the next chart kind.
