@@ -65,6 +65,8 @@ void say(const char* line) {
 int runUntilSignal(const QString& mode) {
     QuitOnSignals quitOnSignals([] { QCoreApplication::quit(); });
     AppModel model({"kelvaron"});
+    // Lives as long as the event loop: the progress handler below reads it.
+    bool told = false;
     if (mode == "signal-after-edit") {
         ChartConfig c = model.config();
         c.headline = "Vor dem Abmelden";
@@ -76,7 +78,6 @@ int runUntilSignal(const QString& mode) {
         model.setConfig(c);
         model.setExportSettings(
             {ExportCodec::prores422HQ, ExportResolution::hd720, FrameRate::fps25, AlphaMode::straight});
-        bool told = false;
         QObject::connect(&model, &AppModel::exportProgressChanged, [&] {
             if (model.exportProgress().value_or(0) > 0 && !told) told = true, say("exporting");
         });
