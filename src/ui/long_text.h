@@ -85,11 +85,9 @@ public:
     // The text as painted at the button's present width.
     QString shownText() const {
         const QString whole = Button::text();
-        QString plain = whole;
-        plain.replace(QStringLiteral("&&"), QStringLiteral("&"));
         const int room = this->width() - chrome();
         if (this->width() >= Button::sizeHint().width()) return whole;
-        return withoutMnemonics(this->fontMetrics().elidedText(plain, Qt::ElideRight, room));
+        return withoutMnemonics(this->fontMetrics().elidedText(plainText(), Qt::ElideRight, room));
     }
     bool isElided() const { return shownText() != Button::text(); }
 
@@ -102,10 +100,8 @@ public:
 protected:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::ToolTip && isElided()) {
-            QString plain = Button::text();
-            plain.replace(QStringLiteral("&&"), QStringLiteral("&"));
             QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
-                               wholeTextTip(plain, this->toolTip()), this);
+                               wholeTextTip(plainText(), this->toolTip()), this);
             return true;
         }
         return Button::event(event);
@@ -130,6 +126,12 @@ protected:
     }
 
 private:
+    // The text as a user reads it: the caller's escaped ampersands single again.
+    QString plainText() const {
+        QString plain = Button::text();
+        plain.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        return plain;
+    }
     // What of the whole width is not text: frame, margins, icon, menu arrow.
     int chrome() const {
         return Button::sizeHint().width() -
